@@ -1,0 +1,96 @@
+/* Encoding into a JP2 file. After the initialisation a host takes one of two roads:
+ *
+ *   whole, in any rate mode          JP2KImageCompressImage, any estimates and previews, JP2KImageEncodeImage
+ *   tile by tile, in little memory   JP2KImageWriteJPXHeaders, then JP2KImageCompressAndWriteTile for each tile
+ *
+ * Entries that return a status return 0; kJP2KInvalidArgument for a bad argument, a call out of order or a stream that
+ * fails; kJP2KOutOfMemory; kJP2KCancelled; or the error that a sample callback reported. The file is complete and valid
+ * only if every call returned 0. */
+#ifndef JP2K_ENCODE_H
+#define JP2K_ENCODE_H
+
+#include "jp2k/image.h"
+#include "jp2k/image_data.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Opens `stream` for writing. `tempStream`, which must be able to read, write and seek, takes coded data that rate
+ * control has no room for in its 12 MiB; with NULL that data stays in memory. `client` must have sample procedures. The
+ * streams, the tables and the options must outlive the image.
+ *
+ * Options that cannot be honoured are refused before a byte is written: with kJP2KOverflow a side above 32766 or more
+ * than 65535 tiles; with kJP2KNotSupported sub-sampling, an origin other than 0, a component transform over unequal
+ * depths, or a depth that cannot be coded losslessly; with kJP2KInvalidArgument any other value out of range. While
+ * another encoder exists in the process the result is kJP2KInvalidArgument too. */
+int JP2KImageInitEncoderEx(IJP2KImage* image, JP2KEncOpt* options, void* stream, void* tempStream,
+                           JP2KStreamProcsEx* procs, JP2KClientProcs* client);
+int JP2KImageInitEncoder(IJP2KImage* image, JP2KEncOpt* options, void* stream, void* tempStream, JP2KStreamProcs* procs,
+                         JP2KClientProcs* client);
+
+/* ---- The whole image ---- */
+
+/* Fetches and codes the samples of every tile. Nothing is written yet. */
+int JP2KImageCompressImage(IJP2KImage* image);
+/* The same for one tile, without progress or cancel. Tiles come in order. */
+int JP2KImageCompressTile(IJP2KImage* image, int tile);
+/* Runs rate control and writes the file. `quality`, from 1 to 100, counts in kJP2KRateQuality. `length` receives 8 more
+ * than the bytes written, as it counts the header of the codestream box twice; `psnr` always receives -1. */
+int JP2KImageEncodeImage(IJP2KImage* image, int quality, int* length, float* psnr);
+
+/* ---- Tile by tile, with every coding pass kept ---- */
+
+/* Writes the boxes and the main header. `length`, if not NULL, receives their bytes. */
+int JP2KImageWriteJPXHeaders(IJP2KImage* image, unsigned int* length);
+/* Fetches, codes, writes and forgets the next tile; the last one ends the file. `length` receives the tile's bytes,
+ * without the two that end the file. */
+int JP2KImageCompressAndWriteTile(IJP2KImage* image, int tile, unsigned int* length);
+
+/* ---- Estimates, after compression. Sizes and counts are -1 on failure. ---- */
+
+/* Runs rate control as JP2KImageEncodeImage would and writes nothing. `length` receives the size that the file is
+ * expected to have, and `psnr` -1. The options' `quality`, `byteBudget` and `layers` may change. The two are the same.
+ */
+int JP2KImageOptimizeImage(IJP2KImage* image, int quality, int* length, float* psnr);
+int JP2KImageGetDecodedImage(IJP2KImage* image, int quality, int* length, float* psnr);
+
+/* Bounds on the size of the file, whatever rate is asked for. */
+int JP2KImageGetMaxCodeStreamLength(IJP2KImage* image);
+int JP2KImageGetMinCodeStreamLength(IJP2KImage* image);
+/* The bytes that the transparency channel and all extra channels add to the file: 0 if there are none, -1 before rate
+ * control has run. */
+int JP2KImageGetTransparencyCodeStreamSize(IJP2KImage* image);
+int JP2KImageGetAlphaChannelCodeStreamSize(IJP2KImage* image);
+/* What a file of `size` bytes comes to in another progression order; -1 for an order that is not written. */
+int JP2KImageUpdateCodestreamSize(IJP2KImage* image, int oldOrder, int size, int newOrder);
+/* The image's table of 101 quality numbers, of which `count` receives how many are embedded: always 0. NULL on failure.
+ */
+int* JP2KImageFindQualityNumbersEmbedded(IJP2KImage* image, int* count);
+/* The steps of progress that compression and writing report. These may be asked before compression. */
+int JP2KImageNumProgresionStepsInCompressImage(IJP2KImage* image);
+int JP2KImageNumProgressionStepsInEncodeImage(IJP2KImage* image);
+
+/* ---- Previews, after compression and, unless the mode is kJP2KRateNone, rate control ---- */
+
+/* Fetches a tile's samples again and leaves in the output images of its colour tile-components what they will decode
+ * to. Each has its component's depth and runs from 0 to 255 at 8 bits, and from 0 to 2^(depth - 1) at other depths. */
+int JP2KImageGetPreviewData(IJP2KImage* image, int tile);
+/* The same for a rectangle of the canvas within the tile, at a resolution level, and optionally for component 0 alone
+ * (which under a component transform is the luminance). */
+int JP2KImageGetPreviewDataOfRegion(IJP2KImage* image, int tile, int x0, int x1, int y0, int y1, int level,
+                                    int firstComponentOnly);
+/* Makes later previews include the extra channels that are not transparency, and the transparency channel. */
+void JP2KImageSetAlphaChannelsForPreview(IJP2KImage* image, int otherExtraChannels, int transparency);
+
+/* Scales a rectangle of the canvas within a tile by `zoom`, rounded away from 1 to a power of two. The result, whose
+ * size `width` and `height` receive, is the caller's to destroy. 16-bit samples are limited to 32768, and components of
+ * other depths than 8 and 16 give no buffer. NULL on failure. */
+IJP2KImageData* JP2KImageZoom(IJP2KImage* image, int tile, int component, float zoom, int x0, int x1, int y0, int y1,
+                              int* width, int* height);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

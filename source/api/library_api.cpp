@@ -1,0 +1,25 @@
+#include "base/build_info.h"
+#include "base/host_memory.h"
+#include "jp2k/library.h"
+#include "jp2k/result.h"
+
+int JP2KLibInitEx(JP2KMemObjEx* memory) {
+  InstallHostMemory(memory);
+  return kJP2KOk;
+}
+
+int JP2KLibInit(JP2KMemObj* memory) {
+  InstallHostMemory(memory);
+  return kJP2KOk;
+}
+
+int JP2KLibShutDown() {
+  ForgetHostMemory();
+  return kJP2KOk;
+}
+
+JP2KMemObjEx* JP2KGetMemObjEx() { return cliMemObjEx; }
+JP2KMemObj* JP2KGetMemObj() { return cliMemObj; }
+
+const char* JP2KLibVersion() { return JPEG2K_EMBEDDED_IPID != nullptr ? JP2K_VERSION : nullptr; }
+const char* JP2KLibBuildDate() { return JP2K_BUILD_DATE; }

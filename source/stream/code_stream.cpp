@@ -1,0 +1,178 @@
+#include "stream/code_stream.h"
+
+#include <algorithm>
+
+#include "jp2k/result.h"
+
+namespace {
+
+constexpr int kTransferFailed = -1;
+
+// A seekable stream gathers small writes in a buffer of fixed size; the buffer of any other starts small and grows.
+constexpr int kGatherBufferSize = 65536;
+constexpr int kLargestGatheredWrite = 32768;
+constexpr int kGrowingBufferSize = 10240;
+
+constexpr int kSkipBufferSize = 4096;
+constexpr int64_t kLongestHostSeek = INT32_MAX;
+
+}  // namespace
+
+int JP2KCodeStm::InitJP2KCodeStm(uint64_t totalLength, int lengthUnknown, void* stream, JP2KStreamProcsEx* procs,
+                                 JP2KStmOpenMode mode, int bufferWrites) {
+  if (procs == nullptr || stream == nullptr) return kJP2KInvalidArgument;
+  *this = {};
+  mTotalLength = totalLength;
+  mLengthUnknown = lengthUnknown;
+  mStream = stream;
+  mProcs = procs;
+  mMode = mode;
+  mBufferWrites = bufferWrites != 0;
+
+  const bool readable = IsReadable();
+  const bool writable = IsWritable();
+  mReadOnly = readable && !writable;
+  mWriteOnly = writable && !readable;
+  if ((mode == kJP2KOpenRead && !readable) || (mode == kJP2KOpenWrite && !writable)) return kJP2KInvalidArgument;
+
+  mHandle = procs->OpenStm(stream, mode);
+  return mHandle != nullptr ? kJP2KOk : kJP2KInvalidArgument;
+}
+
+void JP2KCodeStm::Die() {
+  if (mHandle != nullptr) mProcs->CloseStm(mHandle);
+  mHandle = nullptr;
+  mPending.FreeDataMgr();
+  mCursor = 0;
+}
+
+int JP2KCodeStm::read(uint8_t* buffer, int count) {
+  if (mHandle == nullptr || mPositionLost || count < 0) return kTransferFailed;
+  const int result = mProcs->Read(mHandle, buffer, count);
+  if (result > count) return kTransferFailed;
+  if (result > 0) mPosition += result;
+  return result;
+}
+
+int JP2KCodeStm::ReadFully(uint8_t* buffer, int count) {
+  int total = 0;
+  while (total < count) {
+    const int result = read(buffer + total, count - total);
+    if (result <= 0) break;
+    total += result;
+  }
+  return total;
+}
+
+int JP2KCodeStm::write(const uint8_t* buffer, int count) {
+  if (mWriteFailed || count < 0) return kTransferFailed;
+  if (count == 0) return 0;
+
+  bool buffered = mBufferWrites;
+  const bool fits = mPending.GetBytesEncoded() != 0 && int64_t{mCursor} + count <= kGatherBufferSize;
+  if (buffered && !fits && IsSeekable()) {
+    flushWriteBuffer();
+    if (mWriteFailed) return kTransferFailed;
+    buffered = count <= kLargestGatheredWrite;
+  }
+  const int result = buffered ? WriteToBuffer(buffer, count) : WriteToHost(buffer, count);
+  if (result > 0) mPosition += result;
+  return result;
+}
+
+int JP2KCodeStm::flushWriteBuffer() {
+  const unsigned int bytesAhead = mPending.GetBytesEncoded() - mCursor;
+  const int result = EmptyWriteBuffer();
+  // After a seek back within the buffer, the host now stands beyond the position.
+  if (bytesAhead != 0) {
+    if (IsSeekable()) {
+      SeekHost(mPosition);
+    } else {
+      mPosition += bytesAhead;
+    }
+  }
+  return result;
+}
+
+int JP2KCodeStm::WriteToHost(const uint8_t* buffer, int count) {
+  const int result = mWriteFailed ? kTransferFailed : mProcs->Write(mHandle, buffer, count);
+  if (result != count) mWriteFailed = true;
+  return result;
+}
+
+int JP2KCodeStm::WriteToBuffer(const uint8_t* buffer, int count) {
+  if (mPending.GetDataBuffer() == nullptr) mPending.InitDataMgr(IsSeekable() ? kGatherBufferSize : kGrowingBufferSize);
+  const int overwritten = std::min(count, static_cast<int>(mPending.GetBytesEncoded() - mCursor));
+  mPending.SendBuffer(buffer + overwritten, count - overwritten);
+  std::copy_n(buffer, overwritten, mPending.GetDataBuffer() + mCursor);
+  mCursor += count;
+  return count;
+}
+
+int JP2KCodeStm::EmptyWriteBuffer() {
+  const auto count = static_cast<int>(mPending.GetBytesEncoded());
+  mPending.SetBytesEncoded(0);
+  mCursor = 0;
+  return count == 0 ? 0 : WriteToHost(mPending.GetDataBuffer(), count);
+}
+
+int64_t JP2KCodeStm::seek(int whence, int64_t offset) {
+  if (whence == kJP2KSeekEnd) {
+    EmptyWriteBuffer();
+    return AdoptHostPosition(mProcs->Seek(mHandle, kJP2KSeekEnd, static_cast<int>(offset)));
+  }
+  if (whence != kJP2KSeekStart && whence != kJP2KSeekCurrent) return mPosition;
+
+  const int64_t origin = whence == kJP2KSeekCurrent ? mPosition : 0;
+  if (offset < -origin || offset > INT64_MAX - origin) return kSeekFailed;
+  const int64_t target = origin + offset;
+  if (SeekInWriteBuffer(target)) return target;
+  if (IsSeekable()) {
+    EmptyWriteBuffer();
+    return SeekHost(target);
+  }
+  const bool canSkip = whence == kJP2KSeekCurrent && (offset == 0 || (offset > 0 && mMode == kJP2KOpenRead));
+  return canSkip ? SkipForward(offset) : kSeekUnreachable;
+}
+
+// Only what has been written counts as inside, so that a flush never hands the host anything else.
+bool JP2KCodeStm::SeekInWriteBuffer(int64_t target) {
+  const int64_t filled = mPending.GetBytesEncoded();
+  const int64_t index = target - (mPosition - mCursor);
+  if (filled == 0 || index < 0 || index > filled) return false;
+  mCursor = static_cast<unsigned int>(index);
+  mPosition = target;
+  return true;
+}
+
+// The host's offset has 32 bits, so a far target is reached in several steps.
+int64_t JP2KCodeStm::SeekHost(int64_t target) {
+  int whence = kJP2KSeekStart;
+  int64_t reached = 0;
+  do {
+    const int64_t step = std::min(target, kLongestHostSeek);
+    reached = mProcs->Seek(mHandle, whence, static_cast<int>(step));
+    target -= step;
+    whence = kJP2KSeekCurrent;
+  } while (target > 0 && reached >= 0);
+  return AdoptHostPosition(reached);
+}
+
+int64_t JP2KCodeStm::AdoptHostPosition(int64_t position) {
+  mPositionLost = position < 0;
+  if (!mPositionLost) return mPosition = position;
+  if (mMode == kJP2KOpenWrite) mWriteFailed = true;
+  return kSeekFailed;
+}
+
+int64_t JP2KCodeStm::SkipForward(int64_t distance) {
+  uint8_t scratch[kSkipBufferSize];
+  while (distance > 0) {
+    const int result = read(scratch, static_cast<int>(std::min<int64_t>(distance, sizeof scratch)));
+    if (result <= 0) break;
+    distance -= result;
+  }
+  return mPosition;
+}
+
+int64_t JP2KCodeStm::TellPos() const { return IsSeekable() ? mProcs->TellStmPosition(mHandle) : -1; }

@@ -1,0 +1,79 @@
+// One opened host stream, with 64-bit positions and an optional write buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "jp2k/callbacks.h"
+#include "stream/bit_writer.h"
+
+// The negative results of a seek.
+inline constexpr int kSeekUnreachable = -4;  // The stream cannot seek, and does not hold the target in memory.
+inline constexpr int kSeekFailed = -8;       // The target is negative, or the host failed.
+
+// After the host has failed a seek its position is unknown, so reads fail until another seek succeeds. Once output has
+// been lost, nothing more is written.
+class JP2KCodeStm {
+ public:
+  // Opens the stream; kJP2KInvalidArgument if that cannot be done in this mode. With `bufferWrites`, a stream that
+  // cannot seek keeps all output in memory until it is flushed, so that it can still be patched.
+  int InitJP2KCodeStm(uint64_t totalLength, int lengthUnknown, void* stream, JP2KStreamProcsEx* procs,
+                      JP2KStmOpenMode mode, int bufferWrites);
+  // Closes the stream, if it was opened. Bytes that were not flushed are dropped.
+  void Die();
+
+  // One host call, which may deliver fewer bytes than there are. Negative on error.
+  int read(uint8_t* buffer, int count);
+  // Reads until it has `count` bytes or the data ends, which an error also does. Returns the bytes read.
+  int ReadFully(uint8_t* buffer, int count);
+
+  // Returns the bytes accepted, or a negative value. A buffered write that fails later shows in WriteFailed.
+  int write(const uint8_t* buffer, int count);
+  // Returns the host's result; 0 if nothing was waiting.
+  int flushWriteBuffer();
+  // Whether any output has been lost since the stream was opened, to a short or failed write or a failed seek.
+  bool WriteFailed() const { return mWriteFailed; }
+
+  // `whence` is a kJP2KSeek value. Returns the new position, kSeekUnreachable or kSeekFailed. A reader that cannot seek
+  // skips forward for kJP2KSeekCurrent, and stops short at the end of the data.
+  int64_t seek(int whence, int64_t offset);
+  // The logical position, buffered bytes included.
+  int64_t GetCurPos() const { return mPosition; }
+  // The host's position; -1 if the stream cannot seek.
+  int64_t TellPos() const;
+
+  bool IsSeekable() const { return mProcs->StmIsSeekable(mStream) != 0; }
+  bool IsReadable() const { return mProcs->StmIsReadable(mStream) != 0; }
+  bool IsWritable() const { return mProcs->StmIsWritable(mStream) != 0; }
+
+  uint64_t GetTotalLength() const { return mTotalLength; }
+  int StmLengthUnknown() const { return mLengthUnknown; }
+  int ReadOnly() const { return mReadOnly; }
+  int WriteOnly() const { return mWriteOnly; }
+  JP2KStmOpenMode GetOpenMode() const { return mMode; }
+  JP2KStreamProcsEx* GetStmProcs() const { return mProcs; }
+  void* GetStmBase() const { return mStream; }
+
+ private:
+  int WriteToHost(const uint8_t* buffer, int count);
+  int WriteToBuffer(const uint8_t* buffer, int count);
+  int EmptyWriteBuffer();
+  bool SeekInWriteBuffer(int64_t target);
+  int64_t SeekHost(int64_t target);
+  int64_t AdoptHostPosition(int64_t position);
+  int64_t SkipForward(int64_t distance);
+
+  uint64_t mTotalLength;
+  int mLengthUnknown;
+  int mReadOnly;
+  int mWriteOnly;
+  void* mStream;
+  void* mHandle;
+  JP2KStmOpenMode mMode;
+  JP2KStreamProcsEx* mProcs;
+  int64_t mPosition;
+  bool mBufferWrites;
+  JP2KEncDataMgr mPending;  // The write buffer. Its first byte belongs at mPosition - mCursor.
+  unsigned int mCursor;
+  bool mPositionLost;
+  bool mWriteFailed;
+};

@@ -1,0 +1,112 @@
+#include "base/memory.h"
+
+#include <numeric>
+
+#include "base/block_allocator.h"
+#include "base/scope_guards.h"
+#include "support/fixture.h"
+
+namespace {
+
+using Memory = HostTest;
+using BlockAllocator = HostTest;
+
+bool AllZero(const void* block, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(block);
+  return Bytes(bytes, bytes + size) == Bytes(size);
+}
+
+TEST_F(Memory, OversizedRequestsNeverReachTheHost) {
+  EXPECT_EQ(Thrown([] { JP2KMalloc(1U << 31); }).line, 410);
+  EXPECT_EQ(Thrown([] { JP2KCalloc(65536, 32768); }).line, 599);
+  EXPECT_EQ(Thrown([] { JP2KCalloc(65536, 65537); }).line, 599);  // 65536 in 32 bits.
+  EXPECT_EQ(ThrownCode([] { NewZeroed<int>(-1); }), kJP2KOutOfMemory);
+  EXPECT_EQ(gHost.allocation.calls(), 0);
+}
+
+TEST_F(Memory, RefusalThrowsUnlessNothingWasAskedFor) {
+  gHost.allocation.FailAt(1, true);
+  const IJP2KException error = Thrown([] { JP2KMalloc(0); });
+  EXPECT_EQ(error.code, kJP2KOutOfMemory);
+  EXPECT_EQ(error.line, 483);
+  EXPECT_STREQ(error.file, "../../source/common/src/JP2KMemFuncDefs");
+  EXPECT_EQ(error.severity, kJP2KSeverityFatal);
+  EXPECT_EQ(Thrown([] { JP2KCalloc(1, 1); }).line, 671);
+  EXPECT_EQ(JP2KCalloc(0, 5), nullptr);
+}
+
+TEST_F(Memory, ReallocKeepsTheContentsAndClearsWhatIsGained) {
+  auto* block = static_cast<uint8_t*>(JP2KMalloc(4));
+  std::iota(block, block + 4, 1);
+  EXPECT_EQ(JP2KRealloc(block, 4, 4), block);
+  block = static_cast<uint8_t*>(JP2KRealloc(block, 4, 6));
+  EXPECT_EQ(Bytes(block, block + 6), (Bytes{1, 2, 3, 4, 0, 0}));
+
+  gHost.allocation.FailAt(1);
+  EXPECT_EQ(ThrownCode([&] { JP2KRealloc(block, 6, 8); }), kJP2KOutOfMemory);
+  block = static_cast<uint8_t*>(JP2KRealloc(block, 6, 2));
+  EXPECT_EQ(Bytes(block, block + 2), (Bytes{1, 2}));
+  JP2KFree(block);
+}
+
+TEST_F(Memory, EitherTableIsServedInBothForms) {
+  EXPECT_EQ(JP2KGetMemObjEx(), &gMemoryProcs);
+  void* block = JP2KGetMemObj()->Malloc(10);
+  EXPECT_EQ(gHost.bytes, 10U);
+
+  JP2KLibShutDown();
+  EXPECT_EQ(JP2KGetMemObj(), nullptr);
+  EXPECT_EQ(JP2KGetMemObjEx(), nullptr);
+
+  JP2KLibInit(&gLegacyMemoryProcs);
+  EXPECT_EQ(JP2KGetMemObj(), &gLegacyMemoryProcs);
+  JP2KMemset(block, 7, 10);
+  uint8_t copy[10];
+  JP2KMemcpy(copy, block, 10);
+  EXPECT_EQ(Bytes(copy, copy + 10), Bytes(10, 7));
+  JP2KFree(block);
+}
+
+TEST_F(BlockAllocator, PiecesAreAlignedZeroedAndApart) {
+  FailEachAllocation([] {
+    Scoped<JP2KBlkAllocator> pool;
+    pool.InitJP2KBlkAllocator(256, 32);
+    EXPECT_EQ(pool.TotalAlloced(), 288U);
+    for (const unsigned int size : {1, 100, 0, 200, 1000, 33, 255, 5}) {
+      void* piece = pool.AllocBlk(size);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(piece) % 32, 0U);
+      EXPECT_TRUE(AllZero(piece, size));
+      JP2KMemset(piece, 0xFF, static_cast<int>(size));
+    }
+    EXPECT_EQ(pool.TotalUsed(), 1594U);
+  });
+}
+
+TEST_F(BlockAllocator, MemoryIsReusedOnceAllPiecesOfAGrownPoolAreFreed) {
+  Scoped<JP2KBlkAllocator> pool;
+  pool.InitJP2KBlkAllocator(64, 2);
+  void* pieces[3];
+  for (void*& piece : pieces) JP2KMemset(piece = pool.AllocBlk(60), 0xFF, 60);
+  pool.FreeBlk(pieces[0]);
+  pool.FreeBlk(pieces[1]);
+  pool.FreeBlk(nullptr);
+  EXPECT_EQ(pool.TotalUsed(), 180U);
+  pool.FreeBlk(pieces[2]);
+  for (void* piece : pieces) {
+    ASSERT_EQ(pool.AllocBlk(60), piece);
+    EXPECT_TRUE(AllZero(piece, 60));
+  }
+}
+
+TEST_F(BlockAllocator, RefusesWhatItCannotDo) {
+  Scoped<JP2KBlkAllocator> pool;
+  EXPECT_EQ(pool.ResetBlkAllocator(), kJP2KEmptyAllocator);
+  pool.InitJP2KBlkAllocator(63, 1);
+  EXPECT_TRUE(pool.BlkFits(0, 63));
+  EXPECT_FALSE(pool.BlkFits(0, 64));
+  EXPECT_FALSE(pool.BlkFits(1, 1));
+  EXPECT_EQ(Thrown([&] { pool.AllocBlk(1U << 31); }).line, 1690);
+  EXPECT_EQ(ThrownCode([&] { JP2KCalloc(65536, 65537, &pool); }), kJP2KOutOfMemory);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "buffers/buffer_manager.h"
+
+#include <algorithm>
+#include <random>
+
+#include "base/scope_guards.h"
+#include "support/fixture.h"
+
+namespace {
+
+constexpr int kPageSize = 100;
+
+class PagedBuffers : public HostTest {
+ protected:
+  ~PagedBuffers() override { bMgr.Die(); }
+
+  static void SetUpManager(MemoryStream* temp) {
+    bMgr.InitJP2KBufMgr(2 * kPageSize, temp, &gStreamProcs);
+    bMgr.AddNewBufferType(kCodedDataBuffer, 1, kPageSize);
+    bMgr.AddNewBufferType(kHullBuffer, 1, kPageSize);
+  }
+
+  // Allocates, rewrites and reads buffers of two types at random. False as soon as the manager refuses.
+  static bool Exercise(MemoryStream* temp, int steps) {
+    struct Buffer {
+      JP2KBufID_I id;
+      Bytes contents;
+    };
+    const ScopeExit tearDown([] { bMgr.Die(); });
+    SetUpManager(temp);
+    std::mt19937 random(5);
+    std::vector<Buffer> buffers;
+    for (int step = 0; step < steps; ++step) {
+      const bool isNew = step % 4 == 0;
+      if (isNew) {
+        const int size = 1 + static_cast<int>(random() % kPageSize);
+        buffers.push_back({{}, Bytes(size)});
+        if ((step % 8 == 0 ? JP2KAllocCdataBuf : JP2KAllocHulldataBuf)(size, &buffers.back().id) == nullptr)
+          return false;
+      }
+      auto& [id, contents] = isNew ? buffers.back() : buffers[random() % buffers.size()];
+      const bool readOnly = !isNew && random() % 2 == 0;
+      auto* bytes = static_cast<uint8_t*>(JP2KLockBuf(&id, readOnly));
+      if (bytes == nullptr) return false;
+      EXPECT_TRUE(isNew || std::equal(contents.begin(), contents.end(), bytes)) << "step " << step;
+      if (readOnly) continue;
+      std::fill(contents.begin(), contents.end(), step);
+      std::copy(contents.begin(), contents.end(), bytes);
+    }
+    return true;
+  }
+
+  MemoryStream mTemp;
+  JP2KBufID_I mId{};
+};
+
+TEST_F(PagedBuffers, ContentsSurvivePaging) {
+  mTemp.readLimit = 33;
+  EXPECT_TRUE(Exercise(&mTemp, 1500));
+  EXPECT_GT(mTemp.data.size(), 0U);
+  EXPECT_EQ(mTemp.data.size() % kPageSize, 0U);
+}
+
+TEST_F(PagedBuffers, EveryFailureOfTheStreamIsRefusedAndNoneGivesWrongBytes) {
+  for (Fault MemoryStream::*call :
+       {&MemoryStream::open, &MemoryStream::seek, &MemoryStream::read, &MemoryStream::write}) {
+    for (long n = 1;; ++n) {
+      MemoryStream temp;
+      (temp.*call).FailAt(n);
+      const bool succeeded = Exercise(&temp, 60);
+      ASSERT_NE(succeeded, (temp.*call).struck());
+      if (succeeded) break;
+    }
+  }
+  mTemp.capacity = 250;
+  EXPECT_FALSE(Exercise(&mTemp, 60));
+}
+
+TEST_F(PagedBuffers, StreamFailureIsFinal) {
+  SetUpManager(&mTemp);
+  JP2KBufID_I other{};
+  JP2KAllocCdataBuf(kPageSize, &mId);
+  mTemp.write.FailAt(1);
+  EXPECT_EQ(JP2KAllocCdataBuf(1, &other), nullptr);
+  EXPECT_EQ(JP2KAllocCdataBuf(1, &other), nullptr);
+  EXPECT_EQ(JP2KLockBuf(&mId, true), nullptr);
+}
+
+TEST_F(PagedBuffers, LeavesNothingWhenMemoryRunsOut) {
+  FailEachAllocation([] {
+    MemoryStream temp;
+    Exercise(&temp, 30);
+  });
+}
+
+TEST_F(PagedBuffers, WithoutAUsableStreamServesTheFirstFragmentOnly) {
+  mTemp.seekable = false;
+  for (MemoryStream* temp : {&mTemp, static_cast<MemoryStream*>(nullptr)}) {
+    SetUpManager(temp);
+    EXPECT_FALSE(JP2KBufMgrIsInUse());
+    EXPECT_EQ(gHost.handles, 0);
+    EXPECT_EQ(JP2KAllocCdataBuf(60, &mId), &mId);
+    EXPECT_EQ(JP2KAllocCdataBuf(40, &mId), &mId);  // An exact fit needs no stream.
+    EXPECT_EQ(mId.offset, 60);
+    EXPECT_NE(JP2KLockBuf(&mId, true), nullptr);
+    EXPECT_EQ(JP2KAllocCdataBuf(1, &mId), nullptr);
+    bMgr.Die();
+  }
+}
+
+TEST_F(PagedBuffers, KeepsToItsLimits) {
+  SetUpManager(&mTemp);
+  EXPECT_EQ(bMgr.AddNewBufferType(kCodeBlockInfoBuffer, 1, 1), kJP2KInvalidArgument);
+  EXPECT_EQ(bMgr.ChangeMaxBufSize(kHullBuffer, kPageSize + 1), kJP2KBufferLimit);
+  EXPECT_EQ(JP2KAllocCbInfoBuf(1, &mId), nullptr);
+  EXPECT_EQ(JP2KAllocCdataBuf(kPageSize + 1, &mId), nullptr);
+  for (int fragment = 0; fragment < 256; ++fragment) {
+    ASSERT_EQ(JP2KAllocCdataBuf(kPageSize, &mId), &mId);
+    ASSERT_EQ(mId.fragment, fragment);
+  }
+  EXPECT_EQ(JP2KAllocCdataBuf(1, &mId), nullptr);
+  EXPECT_EQ(mId.tag, kNoBuffer);
+  EXPECT_EQ(JP2KLockBuf(&mId, true), nullptr);
+}
+
+TEST_F(PagedBuffers, FragmentsThatWereOnlyReadAreNotWrittenAgain) {
+  SetUpManager(&mTemp);
+  JP2KBufID_I ids[2];
+  for (JP2KBufID_I& id : ids) JP2KAllocCdataBuf(kPageSize, &id);
+  for (int i = 0; i < 6; ++i) JP2KLockBuf(&ids[i % 2], true);
+  EXPECT_EQ(mTemp.write.calls(), 2);
+}
+
+using HostBuffers = HostTest;
+
+TEST_F(HostBuffers, RefusalsThrow) {
+  EXPECT_EQ(ThrownCode([] { JP2KAllocBuf(1U << 31); }), kJP2KOutOfMemory);
+  gHost.allocation.FailAt(1);
+  EXPECT_EQ(Thrown([] { JP2KAllocBuf(1); }).line, 179);
+  const OwnedBuffer buffer(JP2KAllocBuf(0));
+  gHost.lock.FailAt(1);
+  EXPECT_EQ(ThrownCode([&] { LockedBuffer<uint8_t> locked(buffer.get()); }), kJP2KOutOfMemory);
+}
+
+}  // namespace

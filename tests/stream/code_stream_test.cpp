@@ -1,0 +1,162 @@
+#include "stream/code_stream.h"
+
+#include <random>
+
+#include "base/scope_guards.h"
+#include "stream/legacy_stream.h"
+#include "support/fixture.h"
+
+namespace {
+
+using CodeStream = HostTest;
+using LegacyStream = HostTest;
+
+struct Opened : Scoped<JP2KCodeStm> {
+  Opened(void* stream, JP2KStmOpenMode mode, JP2KStreamProcsEx* procs = &gStreamProcs)
+      : result(InitJP2KCodeStm(0, true, stream, procs, mode, mode == kJP2KOpenWrite)) {}
+  int Write(const Bytes& bytes) { return write(bytes.data(), static_cast<int>(bytes.size())); }
+
+  int result;
+};
+
+TEST_F(CodeStream, ClosesOnlyWhatItOpened) {
+  MemoryStream stream;
+  EXPECT_EQ(Opened(nullptr, kJP2KOpenRead).result, kJP2KInvalidArgument);
+  EXPECT_EQ(Opened(&stream, kJP2KOpenRead, nullptr).result, kJP2KInvalidArgument);
+  stream.writable = false;
+  EXPECT_EQ(Opened(&stream, kJP2KOpenWrite).result, kJP2KInvalidArgument);
+  stream.open.FailAt(1);
+  EXPECT_EQ(Opened(&stream, kJP2KOpenRead).result, kJP2KInvalidArgument);
+  Opened twice(&stream, kJP2KOpenRead);
+  twice.Die();
+  EXPECT_EQ(gHost.handles, 0);
+}
+
+TEST_F(CodeStream, GathersSmallWrites) {
+  MemoryStream stream;
+  Opened out(&stream, kJP2KOpenWrite);
+  for (int i = 0; i < 10; ++i) out.Write(Bytes(100));
+  out.Write(Bytes(32768));
+  EXPECT_EQ(stream.write.calls(), 0);
+  out.Write(Bytes(32769));
+  EXPECT_EQ(stream.write.calls(), 2);
+  EXPECT_EQ(stream.data.size(), 66537U);
+}
+
+// Patches as the tile-part writer makes them: back, a few bytes, and mostly forward again.
+TEST_F(CodeStream, HostReceivesExactlyWhatWasWrittenWhateverThePatches) {
+  std::mt19937 random(2);
+  for (const bool seekable : {true, false}) {
+    MemoryStream stream;
+    stream.seekable = seekable;
+    Opened out(&stream, kJP2KOpenWrite);
+    Bytes expected;
+    size_t position = 0;
+    for (int step = 0; step < 400; ++step) {
+      const Bytes bytes(1 + random() % (step % 7 == 0 ? 50000 : 300), static_cast<uint8_t>(step));
+      ASSERT_EQ(out.Write(bytes), static_cast<int>(bytes.size()));
+      expected.resize(std::max(expected.size(), position + bytes.size()));
+      std::copy(bytes.begin(), bytes.end(), expected.data() + position);
+      position += bytes.size();
+      if (seekable && random() % 8 == 0) out.flushWriteBuffer();
+      ASSERT_EQ(out.GetCurPos(), static_cast<int64_t>(position));
+      if (random() % 3 == 0) continue;
+      position = expected.size() - (random() % 2 == 0 ? 0 : random() % std::min<size_t>(expected.size(), 70000));
+      ASSERT_EQ(out.seek(kJP2KSeekCurrent, static_cast<int64_t>(position) - out.GetCurPos()), position);
+    }
+    out.flushWriteBuffer();
+    EXPECT_FALSE(out.WriteFailed());
+    EXPECT_TRUE(stream.data == expected) << "seekable " << seekable;
+  }
+}
+
+TEST_F(CodeStream, UnseekableWriterReachesOnlyWhatItStillHolds) {
+  MemoryStream stream;
+  stream.seekable = false;
+  Opened out(&stream, kJP2KOpenWrite);
+  out.Write({1, 2});
+  out.flushWriteBuffer();
+  out.Write({3, 4});
+  EXPECT_EQ(out.seek(kJP2KSeekStart, 1), kSeekUnreachable);
+  EXPECT_EQ(out.seek(kJP2KSeekStart, 5), kSeekUnreachable);
+  EXPECT_EQ(out.seek(kJP2KSeekStart, -1), kSeekFailed);
+  EXPECT_EQ(out.seek(kJP2KSeekStart, 2), 2);
+  EXPECT_EQ(out.TellPos(), -1);
+  out.flushWriteBuffer();
+  EXPECT_EQ(stream.data, (Bytes{1, 2, 3, 4}));
+}
+
+TEST_F(CodeStream, LostOutputStaysVisible) {
+  const auto losesOutput = [](auto sabotage) {
+    MemoryStream stream;
+    sabotage(stream);
+    Opened out(&stream, kJP2KOpenWrite);
+    out.Write(Bytes(40000));
+    out.Write(Bytes(10));
+    out.seek(kJP2KSeekStart, 6);
+    out.Write(Bytes(4));
+    out.flushWriteBuffer();
+    return out.WriteFailed();
+  };
+  EXPECT_FALSE(losesOutput([](MemoryStream&) {}));
+  EXPECT_TRUE(losesOutput([](MemoryStream& stream) { stream.capacity = 40005; }));
+  EXPECT_TRUE(losesOutput([](MemoryStream& stream) { stream.seek.FailAt(1); }));
+  for (const long call : {1, 2, 3}) EXPECT_TRUE(losesOutput([=](MemoryStream& stream) { stream.write.FailAt(call); }));
+}
+
+TEST_F(CodeStream, ReachesFarTargetsInStepsAndReadsNothingAfterAFailedOne) {
+  constexpr int64_t kFar = int64_t{1} << 32;
+  MemoryStream stream({1, 2, 3});
+  Opened in(&stream, kJP2KOpenRead);
+  EXPECT_EQ(in.seek(kJP2KSeekStart, kFar), kFar);
+  EXPECT_EQ(stream.seek.calls(), 3);
+  stream.seek.FailAt(1);
+  EXPECT_EQ(in.seek(kJP2KSeekStart, kFar), kSeekFailed);
+  uint8_t byte = 0;
+  EXPECT_LT(in.read(&byte, 1), 0);
+  EXPECT_EQ(in.seek(kJP2KSeekEnd, -1), 2);
+  EXPECT_EQ(in.read(&byte, 1), 1);
+  EXPECT_EQ(byte, 3);
+}
+
+TEST_F(CodeStream, UnseekableReaderSkipsForwardOnly) {
+  MemoryStream stream(Bytes(10000));
+  stream.seekable = false;
+  stream.readLimit = 999;
+  Opened in(&stream, kJP2KOpenRead);
+  EXPECT_EQ(in.seek(kJP2KSeekCurrent, 8200), 8200);
+  EXPECT_EQ(in.seek(kJP2KSeekCurrent, -1), kSeekUnreachable);
+  EXPECT_EQ(in.seek(kJP2KSeekStart, 9000), kSeekUnreachable);
+  EXPECT_EQ(in.seek(kJP2KSeekCurrent, 5000), 10000);
+}
+
+TEST_F(LegacyStream, ServesACodeStreamWithoutLeakingAHandle) {
+  FailEachAllocation([] {
+    MemoryStream stream({1, 2, 3});
+    JP2KImageCliStm record{&stream, &gLegacyStreamProcs};
+    const auto procs = ScratchArray<JP2KStreamProcsEx>::Adopt(JP2KCreateStreamProcsEx(&gLegacyStreamProcs), 1);
+    Opened out(&record, kJP2KOpenWrite, procs.data());
+    Opened in(&record, kJP2KOpenRead, procs.data());
+    EXPECT_EQ(out.seek(kJP2KSeekEnd, -1), 2);
+    out.Write({7, 8});
+    out.flushWriteBuffer();
+    EXPECT_EQ(out.TellPos(), 4);
+    Bytes contents(4);
+    EXPECT_EQ(in.ReadFully(contents.data(), 4), 4);
+    EXPECT_EQ(contents, (Bytes{1, 2, 7, 8}));
+    stream.seek.FailAt(1);
+    EXPECT_EQ(in.seek(kJP2KSeekStart, 0), kSeekFailed);
+  });
+}
+
+TEST_F(LegacyStream, RecordWithoutAStreamOrWithAFailingOneDoesNotOpen) {
+  const auto procs = ScratchArray<JP2KStreamProcsEx>::Adopt(JP2KCreateStreamProcsEx(&gLegacyStreamProcs), 1);
+  MemoryStream stream;
+  stream.open.FailAt(1, true);
+  for (JP2KImageCliStm record :
+       {JP2KImageCliStm{nullptr, &gLegacyStreamProcs}, {&stream, nullptr}, {&stream, &gLegacyStreamProcs}}) {
+    EXPECT_EQ(Opened(&record, kJP2KOpenWrite, procs.data()).result, kJP2KInvalidArgument);
+  }
+}
+
+}  // namespace
