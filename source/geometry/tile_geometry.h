@@ -1,0 +1,35 @@
+// Where one component of one tile lies, at full size and at each resolution level.
+#pragma once
+
+#include "geometry/image_geometry.h"
+
+class JP2KBlkAllocator;
+
+// Owns nothing.
+struct IJP2KTileGeometry {
+  const IJP2KImageGeometry* imageGeometry;  // Null when it was made from explicit values.
+  JP2KBlkAllocator* allocator;              // The pool that this object came from, or null.
+  int component;
+  int tile;
+  int bitDepth;
+  int XRsiz;
+  int YRsiz;
+  JP2KRect box;  // In the component's coordinates.
+
+  // All return 0. The forms that take an image geometry leave `allocator` as it is.
+  int InitIJP2KTileGeometry(int componentIndex, int tileIndex, int depth, int xStep, int yStep, int x0, int x1, int y0,
+                            int y1, JP2KBlkAllocator* pool);
+  int InitIJP2KTileGeometry(const IJP2KImageGeometry* geometry, int componentIndex, int column, int row);
+  int InitIJP2KTileGeometry(const IJP2KImageGeometry* geometry, int componentIndex, int tileIndex);
+
+  JP2KBlkAllocator* GetBlkAllocator() const { return allocator; }
+  bool RegionIsTile(const JP2KRect* rect) const { return *rect == box; }
+
+  JP2KRect ResolutionBox(int level, int levels) const { return AtLevel(box, levels, level); }
+  void GetResolutionCoords(int level, int levels, int* x0, int* x1, int* y0, int* y1) const;
+  void GetResolutionCoords(const JP2KRect* rect, int level, int levels, int* x0, int* x1, int* y0, int* y1) const;
+
+  JP2KRect MapCanvasCoordRectToComponentRect(const JP2KRect* rect) const;
+  JP2KRect MapRectToLowerRes(const JP2KRect* rect, int from, int to) const;
+  JP2KRect MapCanvasCoordRectToLowerResComponentRect(const JP2KRect* rect, int from, int to) const;
+};
