@@ -1,0 +1,54 @@
+// Finds tile-parts: by looking at what stands under the cache's cursor, or through an index of the whole codestream.
+#pragma once
+
+#include <cstdint>
+
+class JP2KBlkAllocator;
+class JP2KCStmCache;
+
+// The index. JP2KCStmCache::FindTilePart builds one on first need and attaches it to the cache; the cache's owner
+// destroys it.
+class JP2KTPLoc {
+ public:
+  // Walks the SOT segments, corrects wrong lengths, and leaves the cache at the first SOT. An SOT that makes no sense
+  // ends the walk quietly; a stream that fails to seek gives kJP2KInvalidArgument. A null allocator means the host.
+  int InitJP2KTPLoc(int numTiles, JP2KCStmCache* cache, JP2KBlkAllocator* allocator);
+  int Die();
+
+  // A length of 0 says that the tile-part runs to the end of the codestream. `offset` is the position of its SOT.
+  // Of two tile-parts with the same index the first counts.
+  int AddNode(int tile, int tilePart, int length, int64_t offset);
+
+  // For an unknown tile-part the result is kJP2KInvalidArgument, and the outputs are -1.
+  int GetTPInfo(int tile, int tilePart, int* length, int64_t* offset) const;
+  int GetTPLen(int tile, int tilePart, int* length) const;
+  int GetTPOffset(int tile, int tilePart, int64_t* offset) const;
+
+ private:
+  struct Node {
+    int tilePart;
+    int length;
+    int64_t offset;
+    Node* next;
+  };
+
+  Node** mHeads;  // For each tile, a list in ascending order of tile-parts.
+  int mNumTiles;
+  JP2KBlkAllocator* mAllocator;
+};
+
+// Isot, TPsot and Psot of the SOT segment that the cursor is taken to stand on; -1 if the data ends inside it.
+int FindTileIndex(JP2KCStmCache* cache);
+int FindTilePartIndex(JP2KCStmCache* cache);
+int FindTilePartLen(JP2KCStmCache* cache);
+
+// What the cursor stands on. The end of the data counts as EOC, and a tile-part ends at SOT or EOC.
+bool DataMgrPointsAtSOT(JP2KCStmCache* cache);
+bool ReachedEOC(JP2KCStmCache* cache);
+bool CheckEOTP(JP2KCStmCache* cache);
+
+// Puts the cursor on the SOT of a tile-part. Without seeking, it is found only if the cursor is there already.
+// False means that the codestream lacks it: a failure of memory or of a seek throws.
+bool FindTilePart(int tile, int tilePart, JP2KCStmCache* cache);
+// Moves forward, if need be, to the next SOT marker; false at EOC or at the end of the data.
+bool FindNextSOT(JP2KCStmCache* cache);
