@@ -1,0 +1,208 @@
+#include "boxes/box_reader.h"
+
+#include "boxes/box_cursor.h"
+#include "boxes/header_boxes.h"
+#include "boxes/metadata_reader.h"
+#include "markers/append.h"
+#include "stream/read_cache.h"
+
+namespace {
+
+constexpr uint32_t kImageHeaderBoxLength = 22;
+constexpr uint32_t kCaptureResolutionBoxLength = 18;
+constexpr uint32_t kBrandAndVersionSize = 8;
+constexpr uint32_t kStandardFeatureSize = 2;
+constexpr uint32_t kFragmentSize = 14;
+
+// Only its form is checked: a decoder finds out for itself what it cannot do.
+int ReadReaderRequirements(BoxCursor box) {
+  const uint32_t maskSize = box.Byte();
+  if (maskSize > kMaxRequirementMaskSize) return box.Fail(kJP2KBadBox);
+  box.Skip(2 * maskSize);
+  box.Skip(box.Word() * (kStandardFeatureSize + maskSize));
+  box.Skip(box.Word() * (kUUIDSize + maskSize));
+  return box.Finish();
+}
+
+int ReadFragmentList(BoxCursor box, JP2KFileFormat& format) {
+  const uint32_t count = box.Word();
+  if (count * kFragmentSize > box.Remaining()) return box.Fail(kJP2KBadBoxLength);
+  Release(format.fragments);
+  format.fragments = NewZeroed<JP2KFragment>(count);
+  format.numFragments = count;
+  for (uint32_t i = 0; i < count; ++i) {
+    JP2KFragment& fragment = format.fragments[i];
+    fragment.offset = uint64_t{box.Long()} << 32;
+    fragment.offset |= box.Long();
+    fragment.length = box.Long();
+    fragment.dataReference = box.Word();
+  }
+  return box.Finish();
+}
+
+// Knows which box belongs where.
+class FileReader {
+ public:
+  FileReader(JP2KFileFormat& format, JP2KCStmCache* cache) : mFormat(format), mCache(cache) {}
+
+  int Read();
+
+ private:
+  // What one compositing-layer header has delivered.
+  struct Layer {
+    bool hasOpacity;
+    bool hasChannelDefinition;
+  };
+
+  int ReadTopLevelBox(const BoxHeader& box);
+  int MeetCodestream(const BoxHeader& box);
+  int ReadJP2Header(const BoxHeader& box);
+  int ReadJP2HeaderPart(const BoxHeader& box);
+  int ReadLayerHeader(const BoxHeader& box);
+  int ReadLayerHeaderPart(const BoxHeader& box, Layer& layer);
+  int ReadColorGroup(const BoxHeader& box);
+  int ReadFragmentTable(const BoxHeader& box);
+  int ReadResolution(const BoxHeader& box);
+
+  int StopAtCodestream() { return mHasCodestream && mCache->SeekToSOC() >= 0 ? kJP2KAtCodestream : kJP2KBadBox; }
+  BoxCursor Contents(const BoxHeader& box) const { return {box, mCache}; }
+
+  JP2KFileFormat& mFormat;
+  JP2KCStmCache* mCache;
+  JP2KColorSpec* mLastColorSpec = nullptr;
+  bool mHasCodestream = false;
+};
+
+int FileReader::Read() {
+  while (mCache->BufferBytes(kBoxHeaderSize) == 0) {
+    BoxHeader box{};
+    if (const int result = ReadBoxHeader(&box, mCache)) return result;
+    if (const int result = ReadTopLevelBox(box)) return result;
+  }
+  return StopAtCodestream();
+}
+
+int FileReader::ReadTopLevelBox(const BoxHeader& box) {
+  switch (box.type) {
+    case kBoxCodestream: return MeetCodestream(box);
+    case kBoxSignature: return ReadJP2KSignature(box.length, box.headerLength, mCache);
+    case kBoxFileType: return ReadFileTypeInfo(box.length, box.headerLength, mCache);
+    case kBoxReaderRequirements: return ReadReaderRequirements(Contents(box));
+    case kBoxJP2Header: return ReadJP2Header(box);
+    case kBoxLayerHeader: return ReadLayerHeader(box);
+    case kBoxFragmentTable: return ReadFragmentTable(box);
+    case kBoxAssociation:
+      return mFormat.hasGML ? SkipBox(box, mCache) : ReadGMLInfo(box.length, box.headerLength, &mFormat, mCache);
+    case kBoxXML:
+      AppendZeroed(mFormat.xmlBoxes, mFormat.numXMLBoxes);
+      return ReadXMLInfo(box.length, box.headerLength, &mFormat, mCache);
+    case kBoxUUID:
+      AppendZeroed(mFormat.uuidBoxes, mFormat.numUUIDBoxes);
+      return ReadUUID(box.length, box.headerLength, &mFormat, mCache);
+    case kBoxCrossReference:
+    case kBoxCodestreamHeader: return SkipBox(box, mCache);
+    // An unknown box that runs to the end of the file may be a super box, and hold the codestream.
+    default: return box.length == 0 ? kJP2KOk : SkipBox(box, mCache);
+  }
+}
+
+// The boxes behind a codestream are read only if there is a way back to it.
+int FileReader::MeetCodestream(const BoxHeader& box) {
+  if (!mHasCodestream) {
+    mHasCodestream = true;
+    mCache->MarkSOCPos();
+    mFormat.codestreamLength = Contents(box).Remaining();
+  }
+  return box.length != 0 && mCache->IsSeekable() ? SkipBox(box, mCache) : StopAtCodestream();
+}
+
+int FileReader::ReadJP2Header(const BoxHeader& box) {
+  BoxHeader first{};
+  if (const int result = ReadBoxHeader(&first, mCache)) return result;
+  if (first.type != kBoxImageHeader) return kJP2KMissingImageHeader;
+  if (first.length != kImageHeaderBoxLength) return kJP2KBadBox;
+  if (const int result = ReadImageHeader(Contents(first), mFormat)) return result;
+  return ForEachSubBox(box.length, box.headerLength + first.length, mCache,
+                       [&](const BoxHeader& part) { return ReadJP2HeaderPart(part); });
+}
+
+int FileReader::ReadJP2HeaderPart(const BoxHeader& box) {
+  switch (box.type) {
+    case kBoxBitsPerComponent: return ReadBitsPerComponent(Contents(box), mFormat);
+    case kBoxPalette: return ReadPalette(Contents(box), mFormat);
+    case kBoxComponentMapping: return ReadComponentMapping(Contents(box), mFormat);
+    case kBoxColorSpec: return ReadColorSpec(Contents(box), mFormat, mLastColorSpec);
+    case kBoxChannelDefinition: return ReadChannelDefinition(Contents(box), mFormat, true);
+    case kBoxResolution: return ReadResolution(box);
+    default: return SkipBox(box, mCache);
+  }
+}
+
+int FileReader::ReadLayerHeader(const BoxHeader& box) {
+  Layer layer{};
+  const int result = ForEachSubBox(box.length, box.headerLength, mCache,
+                                   [&](const BoxHeader& part) { return ReadLayerHeaderPart(part, layer); });
+  // Wherever the data ends inside this box, the box is what is too short.
+  const bool isCutOff =
+      (result == kJP2KBadBoxHeader || result == kJP2KShortRead) && mCache->BufferBytes(kBoxHeaderSize) != 0;
+  return isCutOff ? kJP2KBadBoxLength : result;
+}
+
+// A layer has an opacity box or a channel definition, never both (ISO/IEC 15444-2 M.11.7.6): the first one counts.
+int FileReader::ReadLayerHeaderPart(const BoxHeader& box, Layer& layer) {
+  if (box.type == kBoxOpacity && !layer.hasOpacity && !layer.hasChannelDefinition) {
+    layer.hasOpacity = true;
+    return ReadOpacity(Contents(box), mFormat);
+  }
+  if (box.type == kBoxChannelDefinition && !mFormat.hasOpacity && !layer.hasChannelDefinition) {
+    layer.hasChannelDefinition = true;
+    return ReadChannelDefinition(Contents(box), mFormat, false);
+  }
+  if (box.type == kBoxColorGroup) return ReadColorGroup(box);
+  if (box.type == kBoxResolution) return ReadResolution(box);
+  return SkipBox(box, mCache);
+}
+
+int FileReader::ReadColorGroup(const BoxHeader& box) {
+  return ForEachSubBox(box.length, box.headerLength, mCache, [&](const BoxHeader& part) {
+    return part.type == kBoxColorSpec ? ReadColorSpec(Contents(part), mFormat, mLastColorSpec) : SkipBox(part, mCache);
+  });
+}
+
+int FileReader::ReadFragmentTable(const BoxHeader& box) {
+  return ForEachSubBox(box.length, box.headerLength, mCache, [&](const BoxHeader& part) {
+    return part.type == kBoxFragmentList ? ReadFragmentList(Contents(part), mFormat) : SkipBox(part, mCache);
+  });
+}
+
+int FileReader::ReadResolution(const BoxHeader& box) {
+  return ReadResolutionBox(kBoxHeaderSize + Contents(box).Remaining(), &mFormat, mCache);
+}
+
+}  // namespace
+
+int ReadFileFormat(JP2KFileFormat* format, JP2KCStmCache* cache, int* /*unused*/) {
+  return FileReader(*format, cache).Read();
+}
+
+int ReadJP2KSignature(uint32_t length, uint32_t headerLength, JP2KCStmCache* cache) {
+  if (length != sizeof kSignatureBox) return kJP2KBadBox;
+  BoxCursor box(length, headerLength, cache);
+  return box.Long() == kSignature ? box.Finish() : box.Fail(kJP2KBadBox);
+}
+
+// Any brand is accepted.
+int ReadFileTypeInfo(uint32_t length, uint32_t headerLength, JP2KCStmCache* cache) {
+  BoxCursor box(length, headerLength, cache);
+  box.Skip(kBrandAndVersionSize);
+  return box.Finish();
+}
+
+int ReadResolutionBox(uint32_t length, JP2KFileFormat* format, JP2KCStmCache* cache) {
+  format->hasResolution = true;
+  return ForEachSubBox(length, kBoxHeaderSize, cache, [&](const BoxHeader& part) -> int {
+    if (part.type != kBoxCaptureResolution) return SkipBox(part, cache);
+    if (part.length != kCaptureResolutionBoxLength) return kJP2KBadBox;
+    return ReadCaptureResolution({part, cache}, *format);
+  });
+}

@@ -1,0 +1,118 @@
+#include "boxes/color_spec.h"
+
+#include <algorithm>
+#include <bitset>
+
+#include "boxes/box_types.h"
+#include "jp2k/result.h"
+
+namespace {
+
+constexpr uint32_t kNoChannel = UINT32_MAX;
+constexpr uint32_t kIlluminantD50 = 0x00443530;
+constexpr unsigned int kMaxCIEDepth = 32;  // The offsets have 32 bits.
+
+// The default ranges of ISO/IEC 15444-2 M.11.7.4.
+constexpr uint32_t kLightnessRange = 100;
+constexpr uint32_t kLabRangeA = 170;
+constexpr uint32_t kLabRangeB = 200;
+constexpr uint32_t kJabRange = 255;
+
+bool HasICCMethod(const JP2KColorSpec& spec) {
+  return spec.method == kJP2KMethodRestrictedICC || spec.method == kJP2KMethodAnyICC;
+}
+
+bool HaveSameRanges(const JP2KCIEParams& a, const JP2KCIEParams& b) {
+  return a.rangeL == b.rangeL && a.offsetL == b.offsetL && a.rangeA == b.rangeA && a.offsetA == b.offsetA &&
+         a.rangeB == b.rangeB && a.offsetB == b.offsetB;
+}
+
+// Fills one slot for each colour entry, and returns their number. This is FindColorChannelIndex for all colours in one
+// pass, backwards so that the first entry of a colour wins.
+uint32_t PlaceColorChannels(JP2KChannelDefinition& definition) {
+  const auto numColors =
+      static_cast<uint32_t>(std::count(definition.types, definition.types + definition.count, kJP2KChannelColor));
+  std::fill_n(definition.orderMap, numColors, kNoChannel);
+  for (uint32_t i = definition.count; i-- > 0;) {
+    const uint32_t color = definition.associations[i];
+    if (definition.types[i] == kJP2KChannelColor && color >= 1 && color <= numColors) {
+      definition.orderMap[color - 1] = definition.channels[i];
+    }
+  }
+  return numColors;
+}
+
+void PlaceOtherChannels(JP2KChannelDefinition& definition, uint32_t numColors) {
+  std::bitset<kMaxChannels> isColor;
+  for (uint32_t slot = 0; slot < numColors; ++slot) {
+    if (definition.orderMap[slot] < kMaxChannels) isColor[definition.orderMap[slot]] = true;
+  }
+  for (uint32_t channel = 0, slot = numColors; slot < definition.count; ++channel) {
+    if (channel >= kMaxChannels || !isColor[channel]) definition.orderMap[slot++] = channel;
+  }
+}
+
+}  // namespace
+
+int FindColorChannelIndex(const JP2KChannelDefinition* definition, int color) {
+  for (uint32_t i = 0; i < definition->count; ++i) {
+    if (definition->types[i] == kJP2KChannelColor && definition->associations[i] == static_cast<uint32_t>(color)) {
+      return static_cast<int>(definition->channels[i]);
+    }
+  }
+  return -1;
+}
+
+int BuildChannelIndexMap(JP2KChannelDefinition* definition) {
+  if (definition == nullptr || definition->types == nullptr || definition->associations == nullptr ||
+      definition->orderMap == nullptr) {
+    return kJP2KOk;
+  }
+  PlaceOtherChannels(*definition, PlaceColorChannels(*definition));
+  return kJP2KOk;
+}
+
+JP2KICCProfile* ChooseICCProfile(const JP2KColorSpecList* list) {
+  const JP2KColorSpec* choice = nullptr;
+  for (const JP2KColorSpec& spec : ColorSpecsOf(list)) {
+    if (!HasICCMethod(spec)) continue;
+    if (choice == nullptr || spec.precedence > choice->precedence || spec.approximation < choice->approximation) {
+      choice = &spec;
+    }
+  }
+  return choice != nullptr ? choice->iccProfile : nullptr;
+}
+
+int ColorSpecIsJP2Compatibile(const JP2KColorSpec* spec) {
+  if (spec == nullptr) return false;
+  if (spec->method != kJP2KMethodEnumerated) return spec->method == kJP2KMethodRestrictedICC;
+  const uint32_t space = spec->colorSpace;
+  return space == kJP2KSpaceSRGB || space == kJP2KSpaceGreyscale || space == kJP2KSpaceSYCC;
+}
+
+int InitDefaultCIEParams(int kind, JP2KCIEParams* params, unsigned int bitsA, unsigned int bitsB) {
+  if (params == nullptr || (kind != kJP2KCIELab && kind != kJP2KCIEJab)) return kJP2KInvalidArgument;
+  params->kind = kind;
+  const bool isLab = kind == kJP2KCIELab;
+  if (bitsA < 1 || bitsB < (isLab ? 3 : 1) || std::max(bitsA, bitsB) > kMaxCIEDepth) return kJP2KInvalidArgument;
+
+  params->rangeL = kLightnessRange;
+  params->offsetL = 0;
+  params->rangeA = isLab ? kLabRangeA : kJabRange;
+  params->offsetA = 1U << (bitsA - 1);
+  params->rangeB = isLab ? kLabRangeB : kJabRange;
+  params->offsetB = isLab ? (1U << (bitsB - 2)) + (1U << (bitsB - 3)) : 1U << (bitsB - 1);
+  params->illuminantKind = isLab ? kJP2KIlluminantCode : kJP2KIlluminantNone;
+  params->illuminant = isLab ? kIlluminantD50 : 0;
+  params->temperature = 0;
+  return kJP2KOk;
+}
+
+int CIEParamsAreDefaults(const JP2KCIEParams* params, unsigned int bitsA, unsigned int bitsB) {
+  JP2KCIEParams defaults{};
+  if (params == nullptr || InitDefaultCIEParams(static_cast<int>(params->kind), &defaults, bitsA, bitsB) != kJP2KOk) {
+    return false;
+  }
+  const bool sameLight = params->illuminantKind == defaults.illuminantKind && params->illuminant == defaults.illuminant;
+  return HaveSameRanges(*params, defaults) && (params->kind == kJP2KCIEJab || sameLight);
+}

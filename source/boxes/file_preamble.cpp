@@ -1,0 +1,142 @@
+#include "boxes/file_preamble.h"
+
+#include <algorithm>
+
+#include "base/exception.h"
+#include "base/scope_guards.h"
+#include "boxes/box_types.h"
+#include "boxes/box_writer.h"
+#include "boxes/color_spec.h"
+#include "boxes/file_format.h"
+
+namespace {
+
+constexpr float kInchesPerMetre = 39.37008F;
+constexpr int kColorsOfRGB = 3;
+constexpr uint32_t kWholeImage = 0;
+
+// ---- What the host supplies ----
+
+template <class Block>
+bool HoldsItsData(const Block& block) {
+  return block.length == 0 || block.data != nullptr;
+}
+
+template <class Box>
+bool BoxesAreValid(const Box* boxes, int count) {
+  return count < 1 || (boxes != nullptr && std::all_of(boxes, boxes + count, HoldsItsData<Box>));
+}
+
+bool IsValid(const JP2KColorSpec& spec) {
+  switch (spec.method) {
+    case kJP2KMethodEnumerated:
+      return spec.colorSpace != kJP2KSpaceCIELab || spec.cie.illuminantKind == kJP2KIlluminantCode ||
+             spec.cie.illuminantKind == kJP2KIlluminantTemperature;
+    case kJP2KMethodRestrictedICC:
+    case kJP2KMethodAnyICC: return spec.iccProfile != nullptr && HoldsItsData(*spec.iccProfile);
+    case kJP2KMethodVendor: return spec.vendorDataLength == 0 || spec.vendorData != nullptr;
+    default: return true;
+  }
+}
+
+bool IsValid(const JP2KPalette* palette) {
+  if (palette == nullptr || palette->depths == nullptr || palette->values == nullptr) return false;
+  if (palette->numEntries < 1 || palette->numEntries > kMaxPaletteEntries) return false;
+  if (palette->numColumns < 1 || palette->numColumns > kMaxPaletteColumns) return false;
+  const uint32_t count = palette->layout == kJP2KPaletteByRow ? palette->numEntries : palette->numColumns;
+  return std::count(palette->values, palette->values + count, nullptr) == 0;
+}
+
+bool IsValid(const JP2KGMLData* gml) {
+  if (gml == nullptr || !HoldsItsData(gml->label)) return false;
+  for (const JP2KGMLNode* node = &gml->root; node != nullptr; node = node->next) {
+    if (!HoldsItsData(node->contents.label) || !HoldsItsData(node->contents.xml)) return false;
+  }
+  return true;
+}
+
+// ---- The record ----
+
+// The components of the codestream, by their indices in the geometry.
+struct WrittenComponents {
+  const int* indices;
+  int count;
+};
+
+void BorrowMetadata(JP2KFileFormat& format, const JP2KEncOpt& options) {
+  format.hasXML = options.hasXML != 0;
+  format.numXMLBoxes = std::max(options.numXMLBoxes, 0);
+  format.xmlBoxes = options.xmlBoxes;
+  format.hasUUID = options.hasUUID != 0;
+  format.numUUIDBoxes = std::max(options.numUUIDBoxes, 0);
+  format.uuidBoxes = options.uuidBoxes;
+  format.hasGML = options.hasGML != 0;
+  format.gml = options.gml;
+  format.hasPalette = options.hasPalette != 0;
+  format.palette = options.palette;
+  format.hasResolution = options.hasResolution != 0;
+  format.resolutionX = options.resolutionX * kInchesPerMetre;
+  format.resolutionY = options.resolutionY * kInchesPerMetre;
+}
+
+void FillImageHeader(JP2KImageHeader& header, const JP2KGeometryInitRec& geometry, WrittenComponents written) {
+  const ScratchArray<int> depths(written.count);
+  for (int i = 0; i < written.count; ++i) depths[i] = geometry.bitDepths[written.indices[i]];
+  header.bitsPerComponent = InitializeBitsPerCompData(depths.data(), written.count);
+  header.numComponents = written.count;
+  header.height = geometry.Ysiz - geometry.YOsiz;
+  header.width = geometry.Xsiz - geometry.XOsiz;
+  header.unknownColorSpace = true;
+}
+
+void ChooseColorSpace(JP2KFileFormat& format, const JP2KEncOpt& options, WrittenComponents written) {
+  format.colorSpecs = options.colorSpecs;
+  format.hasColorSpecList = options.colorSpecs != nullptr;
+  format.hasEnumeratedSpace = options.colorSpecs == nullptr;
+  const auto numColors = std::count_if(written.indices, written.indices + written.count,
+                                       [&](int component) { return component < options.numColorChannels; });
+  if (numColors > 0) format.colorSpace = numColors >= kColorsOfRGB ? kJP2KSpaceSRGB : kJP2KSpaceGreyscale;
+}
+
+void DefineChannels(JP2KFileFormat& format, const JP2KEncOpt& options, WrittenComponents written) {
+  JP2KChannelDefinition& definition = *NewChannelDefinition(&format, written.count);
+  for (int i = 0; i < written.count; ++i) {
+    const int component = written.indices[i];
+    definition.channels[i] = i;
+    if (options.hasTransparency && component == options.transparencyComponent) {
+      definition.types[i] = options.transparencyType;
+      definition.associations[i] = kWholeImage;
+    } else {
+      definition.types[i] = component < options.numColorChannels ? kJP2KChannelColor : kJP2KChannelUnspecified;
+      definition.associations[i] = i + 1;
+    }
+  }
+}
+
+}  // namespace
+
+bool BoxOptionsAreValid(const JP2KEncOpt& options) {
+  for (const JP2KColorSpec& spec : ColorSpecsOf(options.colorSpecs)) {
+    if (!IsValid(spec)) return false;
+  }
+  return (!options.hasXML || BoxesAreValid(options.xmlBoxes, options.numXMLBoxes)) &&
+         (!options.hasUUID || BoxesAreValid(options.uuidBoxes, options.numUUIDBoxes)) &&
+         (!options.hasPalette || IsValid(options.palette)) && (!options.hasGML || IsValid(options.gml));
+}
+
+void WriteFilePreamble(JP2KEncDataMgr* out, const JP2KEncOpt& options, const JP2KGeometryInitRec& geometry,
+                       const int* written, int numWritten) {
+  if (numWritten < 1 || !BoxOptionsAreValid(options)) ThrowError(kJP2KInvalidArgument, {kOriginFileFormat, __LINE__});
+  const WrittenComponents components{written, numWritten};
+
+  JP2KFileFormat format{};
+  ScopeExit cleanUp([&] { FreeJP2KFileFormat(&format); });
+  InitJP2KFileFormat(&format);
+  BorrowMetadata(format, options);
+  FillImageHeader(*format.imageHeader, geometry, components);
+  ChooseColorSpace(format, options, components);
+  if (options.codeExtraChannels && geometry.numComponents > options.numColorChannels) {
+    DefineChannels(format, options, components);
+  }
+  WriteFileFormat(out, &format);
+}

@@ -1,0 +1,169 @@
+#include "boxes/boxes.h"
+#include "support/fixture.h"
+
+using namespace boxes;
+
+namespace {
+
+using BoxReader = HostTest;
+
+Bytes Jp2h(const Bytes& parts, int numComponents = 3) { return Box("jp2h", Ihdr(numComponents) + parts); }
+Bytes Jplh(const Bytes& parts) { return Jp2h({}) + Box("jplh", parts); }
+
+// Two entries in three columns of 8, 9 and 1 bits.
+Bytes Pclr() { return Box("pclr", {0, 2, 3, 7, 8, 0, 10, 1, 11, 0, 20, 1, 21, 1}); }
+Bytes Mapping(uint8_t column) { return {0, 0, 1, column}; }
+Bytes Cmap(const Bytes& mappings) { return Box("cmap", mappings); }
+Bytes Cdef() { return Box("cdef", U16(3) + Bytes{0, 0, 0, 0, 0, 3, 0, 1, 0, 0, 0, 2, 0, 2, 0, 0, 0, 1}); }
+Bytes Resc(const Bytes& fields) { return Box("res ", Box("resc", fields) + Box("resd", Bytes(10))); }
+
+// Every box that makes a sub-record, twice.
+Bytes RichFile() {
+  const Bytes colors = Colr(14) + Box("colr", {2, 0, 0, 1, 2, 3, 4}) + Box("colr", Bytes{4, 0, 0} + Bytes(18, 5));
+  const Bytes header = Box("bpcc", {7, 7, 7}) + colors + Pclr() + Repeated(Cmap(Mapping(2) + Mapping(0)), 2) + Cdef();
+  const Bytes layer = Box("cgrp", colors) + Cdef() + Resc(Bytes(10, 1));
+  const Bytes all = Jp2h(header) + Box("jplh", layer) + Box("jplh", Box("opct", {2, 2, 9, 8})) +
+                    Box("ftbl", Box("flst", U16(1) + U32(1) + U32(2) + U32(3) + U16(4))) + Box("xml ", Ascii("<a/>")) +
+                    Box("uuid", Bytes(18, 6)) + Gml(Labeled("more", "<b/>"));
+  return Repeated(all, 2) + Codestream();
+}
+
+TEST_F(BoxReader, JudgesBoxes) {
+  const struct {
+    const char* name;
+    Bytes bytes;
+    int result;
+  } cases[] = {
+      {"wrong signature", Box("jP  ", {13, 10, 0x87, 11}), kJP2KBadBox},
+      {"length below the header's", BoxOfLength(7, "free"), kJP2KBadBoxHeader},
+      {"short 'ftyp'", Box("ftyp", Ascii("jp2 ")), kJP2KBadBoxLength},
+      {"ragged 'ftyp'", Box("ftyp", Ascii("jpx ....jp")), kJP2KAtCodestream},
+      {"'rreq' with wide masks", Box("rreq", Bytes(40, 9)), kJP2KBadBox},
+      {"'rreq' without its features", Box("rreq", {1, 0, 0, 0, 2, 0, 1, 0}), kJP2KBadBoxLength},
+      {"'colr' first", Box("jp2h", Colr(16) + Ihdr()), kJP2KMissingImageHeader},
+      {"other compression", Box("jp2h", Box("ihdr", Bytes(14, 1))), kJP2KBadBox},
+      {"'jp2h' without a length", BoxOfLength(0, "jp2h", Ihdr() + Colr(16)), kJP2KAtCodestream},
+      {"'jp2h' with an extended length", BoxOfLength(1, "jp2h", U32(0) + U32(53) + Ihdr() + Colr(16)),
+       kJP2KAtCodestream},
+      {"unknown box without a length", BoxOfLength(0, "what"), kJP2KAtCodestream},
+      {"short 'bpcc'", Jp2h(Box("bpcc", {7, 7})), kJP2KBadBox},
+      {"'colr' without its space", Jp2h(Box("colr", {1, 0, 0, 0})), kJP2KBadBoxLength},
+      {"'colr' without its vendor", Jp2h(Box("colr", {4, 0, 0, 1, 2})), kJP2KBadBoxLength},
+      {"CIE defaults for one component", Jp2h(Colr(14), 1), kJP2KBadBox},
+      {"CIE defaults for depth 128", Box("jp2h", Ihdr(3, 127) + Colr(19)), kJP2KAtCodestream},
+      {"1024 palette entries", Jp2h(Box("pclr", U16(1024) + Bytes{1, 7} + Bytes(1024))), kJP2KAtCodestream},
+      {"1025 palette entries", Jp2h(Box("pclr", U16(1025) + Bytes{1, 7} + Bytes(1025))), kJP2KBadBox},
+      {"wide entries that do not fit", Jp2h(Box("pclr", {0, 2, 1, 15, 1, 2, 3})), kJP2KBadBox},
+      {"'cmap' before 'pclr'", Jp2h(Cmap(Mapping(0)) + Pclr()), kJP2KBadBox},
+      {"mapping of no component", Jp2h(Pclr() + Cmap({0, 3, 0, 0})), kJP2KBadBox},
+      {"mapping of no column", Jp2h(Pclr() + Cmap(Mapping(3))), kJP2KBadBox},
+      {"column mapped twice", Jp2h(Pclr() + Cmap(Mapping(1) + Mapping(1))), kJP2KBadBox},
+      {"mapping without a slot", Jp2h(Pclr() + Cmap(Bytes(12) + Mapping(0))), kJP2KBadBox},
+      {"'cdef' of too few channels", Jp2h(Cdef(), 4), kJP2KBadBox},
+      {"'cdef' without its entries", Jp2h(Box("cdef", U16(3))), kJP2KBadBoxLength},
+      {"'cdef' of no such channel", Jp2h(Box("cdef", {0, 1, 0, 1, 0, 0, 0, 1}), 1), kJP2KBadBox},
+      {"short 'resc'", Jp2h(Resc(Bytes(9))), kJP2KBadBox},
+      {"key of too many channels", Jplh(Box("opct", {2, 4, 1, 2, 3, 4})), kJP2KBadBox},
+      {"'flst' without its entries", Box("ftbl", Box("flst", U16(1))), kJP2KBadBoxLength},
+      {"empty association", Box("asoc"), kJP2KAtCodestream},
+      {"association that is overrun", BoxOfLength(20, "asoc", Box("lbl ", Ascii("overlong"))), kJP2KBadBox},
+  };
+  for (const auto& test : cases) EXPECT_EQ(Format().Read(test.bytes + Codestream()), test.result) << test.name;
+}
+
+TEST_F(BoxReader, RefusesAnInnerBoxWithoutALength) {
+  for (const char* type : {"bpcc", "colr", "pclr", "cdef", "res ", "cgrp", "opct", "flst", "lbl ", "asoc", "free"}) {
+    const Bytes inner = BoxOfLength(0, type, Bytes(40));
+    for (const Bytes& outer : {Jp2h(inner), Jplh(inner), Box("ftbl", inner), Box("asoc", inner), Gml(inner)}) {
+      EXPECT_EQ(Format().Read(outer + Codestream()), kJP2KBadBoxLength) << type;
+    }
+  }
+}
+
+TEST_F(BoxReader, AllocatesByTheDataAndNotByTheDeclaredLength) {
+  gHost.cap = 2 << 20;
+  const Bytes little(300000, 2);
+  EXPECT_EQ(Format().Read(BoxOfLength(0x7FFFFFFF, "xml ", little)), kJP2KShortRead);
+  EXPECT_EQ(Format().Read(Jp2h(BoxOfLength(0x7FFFFFFF, "colr", little))), kJP2KShortRead);
+  EXPECT_EQ(Format().Read(Jp2h(Pclr() + BoxOfLength(0x7FFFFFFF, "cmap", little))), kJP2KBadBoxLength);
+  EXPECT_EQ(ThrownCode([] { Format().Read(BoxOfLength(0, "xml ") + Codestream()); }), kJP2KOutOfMemory);
+  EXPECT_EQ(ThrownCode([] { Format().Read(Box("uuid", Bytes(15)) + Codestream()); }), kJP2KOutOfMemory);
+}
+
+TEST_F(BoxReader, ReadsBoxesLargerThanTheCacheFromAPipe) {
+  const Bytes profile = Repeated({1, 2, 3, 4, 5, 6, 7}, 90000);
+  const Bytes palette = Box("pclr", U16(1024) + Bytes{255} + Bytes(255, 7) + Bytes(1024 * 255, 9));
+  const Bytes bytes = Jp2h(Box("colr", Bytes{3, 0, 0} + profile) + palette) + Box("free", profile) + Codestream();
+  CachedInput pipe(bytes, CachedInput::kPipe);
+  Format format;
+  ASSERT_EQ(format.Read(&pipe.cache), kJP2KAtCodestream);
+  EXPECT_EQ(Contents(*format.colorSpecs->first->iccProfile), profile);
+  EXPECT_EQ(format.palette->values[254][1023], 9);
+  EXPECT_EQ(pipe.cache.GetCurPos(), static_cast<int64_t>(bytes.size()));
+}
+
+TEST_F(BoxReader, GoesBeyondTheCodestreamOnlyIfItMaySeek) {
+  const Bytes bytes = Box("jp2c", Bytes(5)) + Box("xml ") + Box("jp2c", Bytes(9));
+  for (const bool maySeek : {false, true}) {
+    CachedInput input(bytes);
+    input.cache.SetSeekableFlag(maySeek);
+    Format format;
+    ASSERT_EQ(format.Read(&input.cache), kJP2KAtCodestream);
+    EXPECT_EQ(format.numXMLBoxes, maySeek ? 1U : 0U);
+    EXPECT_EQ(format.codestreamLength, 5U);
+    EXPECT_EQ(input.cache.GetCurPos(), 8);
+  }
+}
+
+TEST_F(BoxReader, FillsTheRecord) {
+  Format format;
+  ASSERT_EQ(format.Read(RichFile()), kJP2KAtCodestream);
+  EXPECT_EQ(format.colorSpecs->count, 12);
+  EXPECT_EQ(format.colorSpecs->first->cie.offsetB, 96U);
+  EXPECT_EQ(format.channelDefinition->orderMap[0], 2U);
+  EXPECT_EQ(format.opacity->chromaKey->values[1], 8);
+  EXPECT_EQ(format.fragments[0].offset, 0x100000002U);
+  EXPECT_EQ(format.fragments[0].dataReference, 4);
+
+  const JP2KPalette& palette = *format.palette;
+  EXPECT_EQ(BytesAt(palette.values[0], 2), (Bytes{0, 1}));
+  EXPECT_EQ(BytesAt(palette.values[1], 2), (Bytes{10, 20}));
+  EXPECT_EQ(palette.values[2], nullptr);
+  EXPECT_EQ(BytesAt(palette.mappingTypes, 3), (Bytes{1, 1, 0}));
+}
+
+TEST_F(BoxReader, ScalesTheResolution) {
+  Format format;
+  ASSERT_EQ(format.Read(Jp2h(Resc(U16(2800) + U16(1) + U16(3) + U16(2) + Bytes{0xFE, 3})) + Codestream()),
+            kJP2KAtCodestream);
+  EXPECT_EQ(format.resolutionY, 28);
+  EXPECT_EQ(format.resolutionX, 1500);
+}
+
+TEST_F(BoxReader, KeepsTheFirstAssociationThatIsGML) {
+  const Bytes wrongLabel = Box("asoc", Box("lbl ", Ascii("gml.dat")) + Labeled("gml.root-instance", "<no/>"));
+  const Bytes wrongRoot = Box("asoc", Box("lbl ", Ascii("gml.data")) + Labeled("gml.root", "<no/>"));
+  const Bytes noDocuments = Box("asoc", Box("xml ") + Box("lbl ")) + Box("asoc", Box("lbl ", {'x'})) + Box("free");
+  Format format;
+  ASSERT_EQ(format.Read(wrongLabel + wrongRoot + Gml(noDocuments + Labeled("more", "<b/>")) + Gml() + Codestream()),
+            kJP2KAtCodestream);
+  EXPECT_EQ(Contents(format.gml->root.contents.xml), Ascii("<root/>"));
+  EXPECT_EQ(Contents(format.gml->root.next->contents.label), Ascii("more"));
+  EXPECT_EQ(format.gml->root.next->next, nullptr);
+}
+
+TEST_F(BoxReader, LeavesNothingBehindWhateverGoesWrong) {
+  const Bytes bytes = RichFile();
+  FailEachAllocation([&] { EXPECT_EQ(Format().Read(bytes), kJP2KAtCodestream); });
+  for (size_t at = 1; at < bytes.size(); ++at) {
+    EXPECT_NE(Format().Read(FirstBytes(bytes, at)), kJP2KAtCodestream) << "cut at " << at;
+    for (const uint8_t value : {0x00, 0x7F}) {
+      Bytes damaged = bytes;
+      damaged[at] = value;
+      Thrown([&] { Format().Read(damaged); });
+    }
+    ASSERT_EQ(Leftovers(), "") << "at " << at;
+  }
+}
+
+}  // namespace

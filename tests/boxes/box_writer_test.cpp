@@ -1,0 +1,148 @@
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "boxes/boxes.h"
+#include "boxes/file_preamble.h"
+#include "support/fixture.h"
+
+using namespace boxes;
+
+namespace {
+
+// Writes the boxes of a 20 by 10 image.
+class BoxWriter : public HostTest {
+ protected:
+  BoxWriter() {
+    mOptions.numColorChannels = 3;
+    mOptions.codeExtraChannels = 1;
+  }
+
+  // All components are written, unless `written` lists some.
+  Bytes Write(std::vector<int> depths = {8, 8, 8}, std::vector<int> written = {}) const {
+    if (written.empty()) {
+      written.resize(depths.size());
+      std::iota(written.begin(), written.end(), 0);
+    }
+    JP2KGeometryInitRec geometry{};
+    geometry.numComponents = static_cast<int>(depths.size());
+    geometry.bitDepths = depths.data();
+    geometry.Xsiz = 20;
+    geometry.Ysiz = 10;
+    return WrittenBy([&](JP2KEncDataMgr* out) {
+      WriteFilePreamble(out, mOptions, geometry, written.data(), static_cast<int>(written.size()));
+    });
+  }
+
+  JP2KEncOpt mOptions{};
+};
+
+bool Holds(const Bytes& all, const Bytes& part) {
+  return std::search(all.begin(), all.end(), part.begin(), part.end()) != all.end();
+}
+
+Bytes CommonFeatures(int maskSize) {
+  const Bytes pad(maskSize - 1);
+  return Bytes{0, 1, 0x80} + pad + Bytes{0, 5, 0x40} + pad + Bytes{0, 12, 0x20} + pad + Bytes{0, 18, 0x10} + pad;
+}
+
+TEST_F(BoxWriter, WritesThePlainPreamble) {
+  const Bytes expected = Box("jP  ", {0x0D, 0x0A, 0x87, 0x0A}) +
+                         Box("ftyp", Ascii("jp2 ") + U32(0) + Ascii("jp2 jpxbjpx ")) +
+                         Box("rreq", Bytes{1, 0xF0, 0xF0, 0, 4} + CommonFeatures(1) + U16(0)) +
+                         Box("jp2h", Ihdr() + Colr(16)) + Codestream();
+  ASSERT_EQ(expected.size(), 120U);
+  EXPECT_EQ(Write(), expected);
+}
+
+TEST_F(BoxWriter, DescribesTheWrittenComponentsOnly) {
+  mOptions.numColorChannels = 1;
+  mOptions.hasTransparency = 1;
+  mOptions.transparencyComponent = 3;
+  mOptions.transparencyType = kJP2KChannelPremultipliedOpacity;
+  const Bytes channels = U16(4) + Bytes{0, 0, 0, 0, 0, 1} + Bytes{0, 1, 255, 255, 0, 2} + Bytes{0, 2, 0, 2, 0, 0} +
+                         Bytes{0, 3, 255, 255, 0, 4};
+  const Bytes header = Box("jp2h", Ihdr(4, 0xFF) + Box("bpcc", {7, 7, 15, 0}) + Colr(17) + Box("cdef", channels));
+  FailEachAllocation([&] { EXPECT_TRUE(Holds(Write({8, 4, 8, 16, 1}, {0, 2, 3, 4}), header)); });
+}
+
+TEST_F(BoxWriter, WritesBackTheMetadataThatWasRead) {
+  const Bytes ranges = U32(1) + U32(2) + U32(3) + U32(4) + U32(5) + U32(6);
+  const Bytes colors = Colr(14, ranges + Ascii("CT") + U16(6500)) + Colr(14, ranges + U32(0x00443635)) +
+                       Colr(19, ranges) + Box("colr", {2, 9, 1, 1, 2, 3, 4}) +
+                       Box("colr", Bytes{4, 9, 0} + Bytes(19, 5));
+  const Bytes palette = Box("pclr", {0, 2, 2, 7, 0x88, 1, 2, 3, 4, 5, 6}) + Box("cmap", {0, 2, 1, 0, 0, 1, 1, 1});
+  const Bytes rest = Box("jp2h", Ihdr() + colors + palette) + Box("xml ", Ascii("<a/>")) + Box("xml ") +
+                     Gml(Labeled("more", "<b/>")) + Repeated(Box("uuid", Bytes(18, 6)), 3) + Codestream();
+  Format format;
+  ASSERT_EQ(format.Read(rest), kJP2KAtCodestream);
+  mOptions.hasXML = mOptions.hasUUID = mOptions.hasGML = mOptions.hasPalette = 1;
+  mOptions.colorSpecs = format.colorSpecs;
+  mOptions.palette = format.palette;
+  mOptions.gml = format.gml;
+  mOptions.xmlBoxes = format.xmlBoxes;
+  mOptions.numXMLBoxes = 2;
+  mOptions.uuidBoxes = format.uuidBoxes;
+  mOptions.numUUIDBoxes = 3;
+
+  const Bytes uuid(16, 6);
+  const Bytes standard = U16(6) + CommonFeatures(2) + Bytes{0, 43, 0x08, 0} + Bytes{0, 67, 0x04, 0};
+  const Bytes vendor = U16(3) + uuid + U16(0x0200) + uuid + U16(0x0100) + uuid + U16(0x0080);
+  EXPECT_TRUE(Holds(Write(), Box("rreq", Bytes{2, 0xFF, 0, 0xF8, 0} + standard + vendor) + rest));
+}
+
+TEST_F(BoxWriter, TakesAPaletteByRows) {
+  uint8_t first[] = {1, 2, 3}, second[] = {4, 5, 6};
+  uint8_t* rows[] = {first, second};
+  uint32_t depths[] = {8, 7};
+  JP2KPalette palette{2, 2, depths, rows, kJP2KPaletteByRow, nullptr, nullptr, nullptr};
+  mOptions.hasPalette = 1;
+  mOptions.palette = &palette;
+  EXPECT_TRUE(
+      Holds(Write({1}), Box("pclr", {0, 2, 2, 8, 7, 1, 2, 3, 4, 5, 6}) + Box("cmap", {0, 0, 1, 0, 0, 0, 1, 1})));
+}
+
+TEST_F(BoxWriter, KeepsAnyResolutionWithinItsFields) {
+  const struct {
+    float perInch;
+    float perMetre;
+  } cases[] = {{72, 2834}, {1664, 65511}, {2400, 94480}, {1e6F, 3.937e7F}, {0, 1}, {-5, 1}, {NAN, 1}};
+  mOptions.hasResolution = 1;
+  mOptions.resolutionY = 300;
+  for (const auto& test : cases) {
+    mOptions.resolutionX = test.perInch;
+    Format format;
+    ASSERT_EQ(format.Read(Write()), kJP2KAtCodestream);
+    EXPECT_FLOAT_EQ(format.resolutionX, test.perMetre);
+    EXPECT_EQ(format.resolutionY, 11811);
+  }
+}
+
+TEST_F(BoxWriter, StaysWellFormedWithManyRequirements) {
+  std::vector<JP2KUUIDBox> entries(100);
+  mOptions.hasUUID = 1;
+  mOptions.uuidBoxes = entries.data();
+  for (const int count : {28, 29, 60, 100}) {
+    mOptions.numUUIDBoxes = count;
+    const Bytes bytes = Write();
+    EXPECT_EQ(Format().Read(bytes), kJP2KAtCodestream);
+    const Bytes lastMask = count == 28 ? U32(1) : count == 29 ? U32(0) + U32(0x80000000) : U32(0) + U32(1);
+    EXPECT_TRUE(Holds(bytes, lastMask + U32(45) + Ascii("jp2h"))) << count;
+  }
+}
+
+TEST_F(BoxWriter, RefusesRecordsThatAreAnnouncedButMissing) {
+  mOptions.numXMLBoxes = mOptions.numUUIDBoxes = 1;
+  for (int* flag : {&mOptions.hasXML, &mOptions.hasUUID, &mOptions.hasGML, &mOptions.hasPalette}) {
+    *flag = 1;
+    EXPECT_EQ(ThrownCode([&] { Write(); }), kJP2KInvalidArgument);
+    *flag = 0;
+  }
+  JP2KColorSpec withoutProfile{};
+  withoutProfile.method = kJP2KMethodAnyICC;
+  JP2KColorSpecList list{1, &withoutProfile};
+  mOptions.colorSpecs = &list;
+  EXPECT_EQ(ThrownCode([&] { Write(); }), kJP2KInvalidArgument);
+}
+
+}  // namespace
