@@ -85,7 +85,7 @@ typedef struct JP2KEncOpt {
   int levels;                     /* [5] Decomposition levels, from 0 to 32. Read. */
   int irreversible;               /* [1] The 9/7 filter and the ICT; 0 for the 5/3 filter and the RCT. Read. */
   int rateMode;                   /* [kJP2KRateQuality] Read: kJP2KRateTargetSize for a JP2/JPX file. */
-  int keepEverything;             /* [0] Rate control keeps every coding pass. */
+  int keepEverything;             /* [0] Rate control keeps every coding pass, except in kJP2KRatePSNR. */
   int quality;                    /* From 1 to 100, for kJP2KRateNone; kJP2KRateTargetSize reports it. */
   int targetSize;                 /* Bytes, for kJP2KRateTargetSize. Read: the length of the codestream box. */
   int fileSize;                   /* Bytes, for kJP2KRateFileSize. */

@@ -13,6 +13,7 @@ namespace {
 constexpr int kMidGreyByte = 0x80;
 // Single precision has no fraction left to round once samples are much deeper than this.
 constexpr int kDeepestFloatBlend = 16;
+constexpr int kWideCell = 16;
 
 // Rows are worked on as one word for each sample. These say what number a word stands for.
 struct IntegerWords {
@@ -70,10 +71,10 @@ class Upsampler {
         mLeftWeights(job.to.width, kUncleared),
         mTop(job.to.width),
         mBottom(job.to.width) {
-    const int64_t lastColumn = int64_t{job.from.width - 1} * job.stepX;
-    for (int x = 0; x < job.to.width; ++x) {
-      mLeftWeights[x] = x < lastColumn ? NearWeight<Real>(x % job.stepX, job.stepX) : 1;
-    }
+    const int inCells = ColumnsInCells();
+    for (int x = 0; x < std::min(job.stepX, inCells); ++x) mLeftWeights[x] = NearWeight<Real>(x, job.stepX);
+    for (int x = job.stepX; x < inCells; ++x) mLeftWeights[x] = mLeftWeights[x - job.stepX];
+    std::fill(mLeftWeights.begin() + inCells, mLeftWeights.end(), Real{1});
   }
 
   void Run(const uint8_t* from, uint8_t* to) {
@@ -90,15 +91,28 @@ class Upsampler {
   }
 
  private:
+  // The new columns that lie in front of the last old one.
+  int ColumnsInCells() const {
+    return static_cast<int>(std::min<int64_t>(int64_t{mJob.from.width - 1} * mJob.stepX, mJob.to.width));
+  }
+
+  JP2K_INLINE void SetSides(StretchedRow<Real>& stretched, int x, int column) const {
+    stretched.left[x] = Words::ToReal(mWords[column]);
+    stretched.right[x] = Words::ToReal(mWords[column + 1]);
+  }
+
   void Stretch(const uint8_t* plane, int row, StretchedRow<Real>& stretched) {
     Load(plane + row * PackedRowBytes(mJob.from.width, mJob.bits));
     const int last = mJob.from.width - 1;
-    const int width = mJob.to.width;
-    const auto inCells = static_cast<int>(std::min<int64_t>(int64_t{last} * mJob.stepX, width));
-    for (int offset = 0; offset < std::min(mJob.stepX, inCells); ++offset) {
-      for (int64_t x = offset, column = 0; x < inCells; x += mJob.stepX, ++column) {
-        stretched.left[x] = Words::ToReal(mWords[column]);
-        stretched.right[x] = Words::ToReal(mWords[column + 1]);
+    const int inCells = ColumnsInCells();
+    // The inner loop should be the long one.
+    if (mJob.stepX < kWideCell) {
+      for (int offset = 0; offset < mJob.stepX; ++offset) {
+        for (int x = offset, column = 0; x < inCells; x += mJob.stepX, ++column) SetSides(stretched, x, column);
+      }
+    } else {
+      for (int x = 0, column = 0; x < inCells; ++column) {
+        for (const int end = x + std::min(mJob.stepX, inCells - x); x < end; ++x) SetSides(stretched, x, column);
       }
     }
     std::fill(stretched.left.begin() + inCells, stretched.left.end(), Words::ToReal(mWords[last]));

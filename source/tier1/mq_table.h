@@ -1,0 +1,49 @@
+// What the MQ encoder and decoder share: the probability states and the contexts of the block coder.
+#pragma once
+
+#include <cstdint>
+
+// Context numbers (ISO/IEC 15444-1 Annex D). Significance has 0 to 8, sign 9 to 13.
+inline constexpr int kQuietContext = 0;  // Significance, with no significant neighbour.
+inline constexpr int kFirstSignContext = 9;
+inline constexpr int kLoneRefinementContext = 14;   // First refinement, with no significant neighbour.
+inline constexpr int kFirstRefinementContext = 15;  // First refinement, with one.
+inline constexpr int kLaterRefinementContext = 16;
+inline constexpr int kRunLengthContext = 17;
+inline constexpr int kNumAdaptiveContexts = 18;
+
+// The uniform context stays in this state, with MPS 0, whatever it codes.
+inline constexpr int kUniformState = 46;
+
+// The state in which a context starts (Table D.7). Every MPS starts as 0.
+constexpr uint8_t InitialMqState(int context) {
+  if (context == kQuietContext) return 4;
+  return context == kRunLengthContext ? 3 : 0;
+}
+
+// The four uniform decisions that may follow a cleanup pass, first one highest (D.5).
+inline constexpr unsigned int kSegmentationSymbol = 0b1010;
+inline constexpr int kSegmentationSymbolBits = 4;
+
+struct MqState {
+  uint16_t qe;  // The size of the less probable symbol's sub-interval.
+  uint8_t nextAfterMps;
+  uint8_t nextAfterLps;
+  uint8_t switchesMps;  // 1 if a less probable symbol makes itself the more probable one.
+};
+
+inline constexpr int kNumMqStates = 47;
+
+// Table C.2.
+inline constexpr MqState kMqStates[kNumMqStates] = {
+    {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
+    {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
+    {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0}, {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1},
+    {0x5401, 16, 14, 0}, {0x5101, 17, 15, 0}, {0x4801, 18, 16, 0}, {0x3801, 19, 17, 0}, {0x3401, 20, 18, 0},
+    {0x3001, 21, 19, 0}, {0x2801, 22, 19, 0}, {0x2401, 23, 20, 0}, {0x2201, 24, 21, 0}, {0x1C01, 25, 22, 0},
+    {0x1801, 26, 23, 0}, {0x1601, 27, 24, 0}, {0x1401, 28, 25, 0}, {0x1201, 29, 26, 0}, {0x1101, 30, 27, 0},
+    {0x0AC1, 31, 28, 0}, {0x09C1, 32, 29, 0}, {0x08A1, 33, 30, 0}, {0x0521, 34, 31, 0}, {0x0441, 35, 32, 0},
+    {0x02A1, 36, 33, 0}, {0x0221, 37, 34, 0}, {0x0141, 38, 35, 0}, {0x0111, 39, 36, 0}, {0x0085, 40, 37, 0},
+    {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0}, {0x0005, 45, 42, 0},
+    {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
+};
