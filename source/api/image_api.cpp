@@ -1,0 +1,99 @@
+#include "api/image_guard.h"
+#include "base/scope_guards.h"
+#include "jp2k/image.h"
+
+namespace {
+
+bool StreamIsJP2K(void* stream, JP2KStreamProcsEx* procs) {
+  Scoped<JP2KCodeStm> codeStream;
+  return codeStream.InitJP2KCodeStm(0, /*lengthUnknown=*/1, stream, procs, kJP2KOpenRead, /*bufferWrites=*/0) ==
+             kJP2KOk &&
+         IJP2KImage::FileIsJP2K(&codeStream);
+}
+
+}  // namespace
+
+IJP2KImage* JP2KImageCreate() {
+  return NullOnFailure([] { return NewZeroed<IJP2KImage>(); });
+}
+
+int JP2KImageDestroy(IJP2KImage* image) {
+  return GuardedStatus(image, __LINE__, [&]() -> int {
+    Destroy(image);
+    return kJP2KOk;
+  });
+}
+
+IJP2KException JP2KImageGetErrorDetails(IJP2KImage* image) { return image->GetErrorDetails(); }
+
+int JP2KImageFileIsJP2KEx(IJP2KImage* image, void* stream, JP2KStreamProcsEx* procs) {
+  return GuardedQuery(image, __LINE__, kFailedQuestion, [&] { return StreamIsJP2K(stream, procs); });
+}
+
+int JP2KImageFileIsJP2K(IJP2KImage* image, void* stream, JP2KStreamProcs* procs) {
+  return GuardedQuery(image, __LINE__, kFailedQuestion, [&] {
+    const auto adaptor = ScratchArray<JP2KStreamProcsEx>::Adopt(JP2KCreateStreamProcsEx(procs), 1);
+    JP2KImageCliStm record{stream, procs};
+    return stream != nullptr && procs != nullptr && StreamIsJP2K(&record, adaptor.data());
+  });
+}
+
+int JP2KImageGetNumComponents(const IJP2KImage* image) { return image->GetNumComponents(); }
+
+int JP2KImageGetNumTiles(const IJP2KImage* image) { return image->GetNumTiles(); }
+
+int JP2KImageGetNumTileComps(const IJP2KImage* image) { return image->GetNumTileComps(); }
+
+int JP2KImageGetMaxRes(const IJP2KImage* image) { return image->GetMaxRes(); }
+
+IJP2KImageGeometry* JP2KImageGetGeometryParams(const IJP2KImage* image) { return image->GetGeometryParams(); }
+
+int* JP2KImageGetBitDepths(const IJP2KImage* image) { return image->GetBitDepths(); }
+
+IJP2KTileComponent* JP2KImageGetTileComponent(IJP2KImage* image, int tile, int component) {
+  return image->GetTileComponent(tile, component);
+}
+
+JP2KEncOpt* JP2KImageGetEncodeOptions(const IJP2KImage* image) { return image->GetEncodeOptions(); }
+
+JP2KDecOpt* JP2KImageGetDecodeOptions(const IJP2KImage* image) { return image->GetDecodeOptions(); }
+
+void* JP2KImageGetCodeStream(IJP2KImage* image) { return image->GetCodeStream(); }
+
+void* JP2KImageGetTempFileStream(IJP2KImage* image) { return image->GetTempFileStream(); }
+
+JP2KStreamProcsEx* JP2KImageGetStreamProcsEx(IJP2KImage* image) { return image->GetStreamProcs(); }
+
+JP2KStreamProcs* JP2KImageGetStreamProcs(IJP2KImage* image) { return image->mLegacyStmProcs; }
+
+JP2KMemObjEx* JP2KImageGetMemObjEx(IJP2KImage* image) { return image->GetMemObjEx(); }
+
+JP2KMemObj* JP2KImageGetMemObj(IJP2KImage* image) { return image->GetMemObj(); }
+
+void* JP2KImageGetClientData(const IJP2KImage* image) { return image->GetClientData(); }
+
+int JP2KImagePlay(IJP2KImage* image, int first, int second, int third) { return image->Play(first, second, third); }
+
+int JP2KImageGetNumComponentsDoneInProgPlay(IJP2KImage* /*image*/) { return -1; }
+
+int JP2KImageGetNumQualitySteps(const IJP2KImage* image) { return image->GetNumQualitySteps(); }
+
+int JP2KImageValidate(IJP2KImage* /*image*/) { return 0; }
+
+int JP2KImagePlayProgressionStart(IJP2KImage* /*image*/) { return 0; }
+
+int JP2KImagePlayProgression(IJP2KImage* /*image*/) { return 0; }
+
+int JP2KImagePlayProgressionStop(IJP2KImage* /*image*/) { return 0; }
+
+int JP2KImageRewind(IJP2KImage* /*image*/) { return 0; }
+
+int JP2KImageSetReplayOptions(IJP2KImage* /*image*/) { return 0; }
+
+int JP2KImageReorderCodeStream(IJP2KImage* /*image*/) { return 0; }
+
+int JP2KImageEstimatePeakDecodeMemoryRequirement(IJP2KImage* /*image*/) { return 0; }
+
+int JP2KImageClipImageRegion(IJP2KImage* image, int level, JP2KRect region) {
+  return image->ClipImageRegion(level, region);
+}

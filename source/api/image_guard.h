@@ -1,0 +1,32 @@
+// The guard of the entries that take an image: a failure is stored in the image and becomes the entry's failure value.
+#pragma once
+
+#include "api/guard.h"
+#include "image/image.h"
+
+// What the kinds of entry return on failure, besides the code of a status entry and the null of a pointer.
+inline constexpr int kFailedQuestion = 0;
+inline constexpr int kFailedCount = -1;
+
+// `line` is the entry's __LINE__.
+template <class Failure, class Operation>
+auto GuardedQuery(IJP2KImage* image, int line, Failure failure, Operation operation) {
+  return Guarded(
+      operation,
+      [&](const IJP2KException& error) {
+        image->SetException(&error);
+        return failure;
+      },
+      line);
+}
+
+template <class Operation>
+int GuardedStatus(IJP2KImage* image, int line, Operation operation) {
+  return Guarded(
+      operation,
+      [&](const IJP2KException& error) {
+        image->SetException(&error);
+        return error.code;
+      },
+      line);
+}

@@ -1,0 +1,37 @@
+// Operations of a decoder's tile-components that the library itself never calls.
+#include <algorithm>
+
+#include "decoder/decode_tree.h"
+#include "image/tile_component.h"
+
+// The precinct of a resolution that holds a point of the canvas.
+int IJP2KTileComponent::FindNextPrecinctIndex(int x, int y, int level) const {
+  const JP2KRect point{x, y, x, y};
+  const JP2KRect place =
+      mTileGeometry->MapCanvasCoordRectToLowerResComponentRect(&point, mDecodeParams->coding->levels, level);
+  const JP2KBlk& grid = mResolutions[level].mGrid;
+  return ((place.y0 >> grid.yExp) - grid.firstRow) * grid.numX + (place.x0 >> grid.xExp) - grid.firstColumn;
+}
+
+// About the bytes that the decode tree takes up to a resolution.
+int IJP2KTileComponent::FindStateMemoryRequiredForDecode(int level) {
+  // Each of the two tag trees has fewer inner nodes than leaves.
+  constexpr int64_t kBytesPerCodeBlk = sizeof(__codeblkdecinfo__) + 4 * sizeof(TagTreeNode);
+  const __codingparams__& coding = *mDecodeParams->coding;
+  mTargetResLevel = level;
+
+  int64_t bytes = 0;
+  for (int current = 0; current <= level; ++current) {
+    JP2KResolution resolution{};
+    resolution.InitJP2KResolution(current, mTileGeometry->box, nullptr, mDecodeParams);
+    const int64_t numPrecincts = resolution.GetNumPrecincts();
+    bytes += sizeof(JP2KResolution) + numPrecincts * sizeof(JP2KPrecinct);
+    for (int band = FirstBandOf(current); band < NumBands(current); ++band) {
+      const JP2KRect rect = BandRect(mTileGeometry->box, coding.levels, band);
+      const int64_t numCells = Area(CellsTouched(rect, coding.codeBlockWidthExp, coding.codeBlockHeightExp));
+      bytes += sizeof(tag_SubBand) + sizeof(JP2KSb) + numPrecincts * sizeof(JP2KSbPrecinct);
+      bytes += std::max(numCells, numPrecincts) * kBytesPerCodeBlk;
+    }
+  }
+  return static_cast<int>(std::min(bytes, kMaxAllocation));
+}

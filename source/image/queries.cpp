@@ -1,0 +1,158 @@
+// The image's answers about colour, channels and transparency.
+#include <algorithm>
+#include <iterator>
+
+#include "boxes/color_spec.h"
+#include "image/image.h"
+
+namespace {
+
+constexpr int kNoChannel = -1;
+constexpr uint32_t kWholeImage = 0;  // An association.
+
+struct ChannelEntry {
+  int channel;
+  int type;
+  uint32_t association;
+
+  bool IsOpacity() const { return type == kJP2KChannelOpacity || type == kJP2KChannelPremultipliedOpacity; }
+};
+
+constexpr ChannelEntry kNoEntry{kNoChannel, kJP2KChannelUnspecified, 0};
+
+const JP2KChannelDefinition* DefinitionOf(const JP2KEncOpt& parameters) {
+  return parameters.hasChannelDefinition != 0 ? parameters.channelDefinition : nullptr;
+}
+
+// The first entry that matches; kNoEntry if there is none, or no definition.
+template <class Matches>
+ChannelEntry FindEntry(const JP2KChannelDefinition* definition, Matches matches) {
+  for (uint32_t i = 0; definition != nullptr && i < definition->count; ++i) {
+    const ChannelEntry entry{static_cast<int>(definition->channels[i]), static_cast<int>(definition->types[i]),
+                             definition->associations[i]};
+    if (matches(entry)) return entry;
+  }
+  return kNoEntry;
+}
+
+ChannelEntry FindAnyOpacity(const JP2KChannelDefinition* definition) {
+  return FindEntry(definition, [](const ChannelEntry& entry) { return entry.IsOpacity(); });
+}
+
+ChannelEntry FindOpacityOf(const JP2KChannelDefinition* definition, uint32_t association) {
+  return FindEntry(definition,
+                   [&](const ChannelEntry& entry) { return entry.IsOpacity() && entry.association == association; });
+}
+
+int TransparencyOf(int channelType, int otherwise) {
+  if (channelType == kJP2KChannelOpacity) return kJP2KTransparencyOpacity;
+  return channelType == kJP2KChannelPremultipliedOpacity ? kJP2KTransparencyPremultiplied : otherwise;
+}
+
+const JP2KOpacity* OpacityBoxOf(const JP2KFileFormat* file) {
+  return file != nullptr && file->hasOpacity != 0 ? file->opacity : nullptr;
+}
+
+// Whether the last component is an opacity channel that only an opacity box declares.
+bool HasOpacityByBox(const IJP2KImage& image) {
+  const JP2KOpacity* box = OpacityBoxOf(image.mFileFormat);
+  return DefinitionOf(image.Parameters()) == nullptr && box != nullptr && box->type < kJP2KTransparencyChromaKey;
+}
+
+bool HasTransparencyOption(const IJP2KImage& image) { return image.mIsEncoder && image.Parameters().hasTransparency; }
+
+// The channels of an enumerated colour space (ISO/IEC 15444-2 Table M.25).
+int ChannelsOfSpace(uint32_t space, int otherwise) {
+  constexpr uint32_t kOneChannel[] = {0, 15, 17};
+  constexpr uint32_t kThreeChannels[] = {1, 3, 4, 9, 11, 14, 16, 18, 19, 20, 21, 22, 23, 24, 25};
+  constexpr uint32_t kFourChannels[] = {12, 13};
+  const auto among = [&](const auto& spaces) { return std::count(std::begin(spaces), std::end(spaces), space) != 0; };
+  if (among(kOneChannel)) return 1;
+  if (among(kThreeChannels)) return 3;
+  return among(kFourChannels) ? 4 : otherwise;
+}
+
+}  // namespace
+
+const JP2KEncOpt& IJP2KImage::Parameters() const {
+  if (!mInitialised) ThrowError(kJP2KInvalidArgument, {kOriginImage, __LINE__});
+  return mIsEncoder ? *mEncOpt : *mDecOpt->parameters;
+}
+
+JP2KICCProfile* IJP2KImage::GetICCProfile() const {
+  return mIsEncoder ? nullptr : ChooseICCProfile(GetColorSpecList());
+}
+
+// ---- Channels ----
+
+int IJP2KImage::GetNumColChannelsFromColSpace() const {
+  const JP2KColorSpecList* list = GetColorSpecList();
+  const JP2KColorSpec* first = list != nullptr ? list->first : nullptr;
+  if (first == nullptr) return mNumComponents;
+  if (first->method == kJP2KMethodEnumerated) return ChannelsOfSpace(first->colorSpace, mNumComponents);
+  return first->method == kJP2KMethodRestrictedICC ? 3 : mNumComponents;
+}
+
+int IJP2KImage::GetNumColorChannels() const {
+  if (mIsEncoder) return Parameters().numColorChannels;
+  const JP2KChannelDefinition* definition = DefinitionOf(Parameters());
+  if (definition == nullptr) return std::min(GetNumColChannelsFromColSpace(), mNumComponents);
+  return static_cast<int>(
+      std::count(definition->types, definition->types + definition->count, uint32_t{kJP2KChannelColor}));
+}
+
+int IJP2KImage::GetComponentType(int component) const {
+  if (const JP2KChannelDefinition* definition = DefinitionOf(Parameters())) {
+    return FindEntry(definition, [&](const ChannelEntry& entry) { return entry.channel == component; }).type;
+  }
+  const bool isColor = !mIsEncoder && component >= 0 && component < GetNumColChannelsFromColSpace();
+  return isColor ? kJP2KChannelColor : kJP2KChannelUnspecified;
+}
+
+int IJP2KImage::GetChannelIndex(int channel) const {
+  const JP2KChannelDefinition* definition = DefinitionOf(Parameters());
+  if (channel < 1) return kNoChannel;
+  if (definition == nullptr) return channel - 1;
+  if (mIsEncoder) return FindColorChannelIndex(definition, channel);
+  if (static_cast<uint32_t>(channel) > definition->count) return kNoChannel;
+  return static_cast<int>(definition->orderMap[channel - 1]);
+}
+
+// ---- Transparency ----
+
+bool IJP2KImage::TransparencyChannelPresent() const {
+  return HasTransparencyOption(*this) || HasOpacityByBox(*this) ||
+         FindAnyOpacity(DefinitionOf(Parameters())).IsOpacity();
+}
+
+bool IJP2KImage::GlobalTransparencyChannelPresent() const {
+  return HasTransparencyOption(*this) || HasOpacityByBox(*this) ||
+         FindOpacityOf(DefinitionOf(Parameters()), kWholeImage).IsOpacity();
+}
+
+int IJP2KImage::GetTransparencyType() const {
+  const JP2KChannelDefinition* definition = DefinitionOf(Parameters());
+  if (HasTransparencyOption(*this)) return TransparencyOf(mEncOpt->transparencyType, kJP2KTransparencyOther);
+  if (mIsEncoder) return TransparencyOf(FindAnyOpacity(definition).type, kJP2KTransparencyNone);
+  if (const JP2KOpacity* box = OpacityBoxOf(mFileFormat)) {
+    return box->type <= kJP2KTransparencyChromaKey ? static_cast<int>(box->type) : kJP2KTransparencyOther;
+  }
+  return TransparencyOf(FindOpacityOf(definition, kWholeImage).type, kJP2KTransparencyNone);
+}
+
+int IJP2KImage::GetTransparencyChannelNum(int channel) const {
+  const JP2KChannelDefinition* definition = DefinitionOf(Parameters());
+  const auto association = static_cast<uint32_t>(channel);
+  if (definition == nullptr || association > definition->count) return kNoChannel;
+  return FindOpacityOf(definition, association).channel;
+}
+
+int IJP2KImage::GetGlobalTransparencyChannelNum() const {
+  if (HasOpacityByBox(*this)) return static_cast<int>(mFileFormat->imageHeader->numComponents) - 1;
+  return FindOpacityOf(DefinitionOf(Parameters()), kWholeImage).channel;
+}
+
+JP2KChromaKey* IJP2KImage::GetChromaKey() const {
+  const JP2KOpacity* box = mInitialised ? OpacityBoxOf(mFileFormat) : nullptr;
+  return box != nullptr && box->type == kJP2KTransparencyChromaKey ? box->chromaKey : nullptr;
+}

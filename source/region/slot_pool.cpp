@@ -1,0 +1,169 @@
+// The decode structures of a strip, and the pool in which its code-blocks keep their coefficients.
+//
+// A code-block is always decoded whole and from all its layers, so its slot serves every later strip that touches it,
+// at any level. That holds only for a strip that was read to its end: whoever fails halfway must free the pool.
+#include <algorithm>
+#include <utility>
+
+#include "base/memory.h"
+#include "decoder/decode_tree.h"
+#include "decoder/tile.h"
+#include "image/color_planes.h"
+#include "image/image.h"
+#include "region/band_mapping.h"
+
+namespace {
+
+constexpr uint32_t kNoSlot = UINT32_MAX;
+
+// Calls visit(index) for each code-block that the strip needs at `level`.
+template <class Visit>
+void ForEachBlockInStrip(const IJP2KTileComponent& component, int level, Visit visit) {
+  for (int band = 0; band < NumBands(level); ++band) {
+    component.GetSubBands()[band].ForEachCodeBlkInRegion(
+        [&](const JP2KSbPrecinct& part, int x, int y) { visit(part.CodeBlkIndex(x, y)); });
+  }
+}
+
+// The component transform needs all three of its components to give any one of them.
+bool IsLeftOut(const IJP2KTileComponent& component) {
+  const IJP2KTileGeometry& geometry = *component.GetTileGeometryParams();
+  const bool isTransformed =
+      geometry.component < kColorPlanes && component.GetParentImagePtr()->TileSignalsComponentTransform(geometry.tile);
+  return component.mSkipDecoding && !isTransformed;
+}
+
+}  // namespace
+
+int IJP2KTileComponent::InitDecodeDataStructs(int level, const JP2KRect* strip) {
+  mTargetResLevel = level;
+  InitializeSubBandsForDecode(level, strip);
+  AllocateImageDataForDecode(level, strip);
+  return InitializeCodeBlksForDecode(level, strip);
+}
+
+int IJP2KTileComponent::InitializeSubBandsForDecode(int level, const JP2KRect* strip) {
+  const int levels = mDecodeParams->coding->levels;
+  const JP2KRect samples = mTileGeometry->MapCanvasCoordRectToComponentRect(strip);
+  BuildBandTable(level);
+  mSbRects = NewZeroed<JP2KRect>(NumBands(levels), mDecodeParams->allocatorA);
+  MapImageCoordsToSubBandCoords(levels, &samples, mSbRects, mSubBandArray);
+  BuildResolutions();
+  return kJP2KOk;
+}
+
+int IJP2KTileComponent::AllocateImageDataForDecode(int level, const JP2KRect* /*strip*/) {
+  if (IsLeftOut(*this)) {
+    FreeSlotPool();
+    ReleaseImageData(mOutputImage);
+    return kJP2KOk;
+  }
+  IJP2KImageData& output = EmptyOutputImage();
+  int numNeeded = 0;
+  ForEachBlockInStrip(*this, level, [&](int) { ++numNeeded; });
+  const int slotSize = SlotSizeOf(*mDecodeParams->coding);
+  if (IsFirstBand() || numNeeded > mNumSlots || slotSize != mSlotSize || mNumCodeBlks != mNumCblkOffsets) {
+    // The planned count says nothing about a tile whose own header gives it other code-blocks.
+    const bool isAsPlanned = slotSize == SlotSizeOf(MainHeaderCoding());
+    CreateSlotPool(std::max(numNeeded, isAsPlanned ? mNumCodeBlksInOptimalRegion : 0), slotSize);
+  }
+
+  const int kind = mDecodeParams->coding->irreversible ? kJP2KFloatSamples : kJP2KIntegerSamples;
+  output.InitIJP2KImageData(mSlotSize, mNumSlots, sizeof(float), kind, mDecodedRoiData);
+  output.SetHasDecodedRoiData(true);
+  return kJP2KOk;
+}
+
+int IJP2KTileComponent::InitializeCodeBlksForDecode(int level, const JP2KRect* /*strip*/) {
+  InitializeCodeBlksForDecode();
+  if (!HasOutput()) return kJP2KOk;
+
+  // The code-blocks that stay take their slots out of the table, so those that remain in it belong to nobody.
+  ForEachBlockInStrip(*this, level, [&](int index) {
+    const uint32_t offset = std::exchange(mCblkOffsetArray[index], kNoSlot);
+    mCodeBlks[index].slotKept = offset != kNoSlot;
+    if (offset != kNoSlot) mCodeBlks[index].slotOffset = static_cast<int>(offset);
+  });
+  for (int index = 0; index < mNumCodeBlks; ++index) {
+    if (mCblkOffsetArray[index] != kNoSlot) *--mFreeOffsetTop = std::exchange(mCblkOffsetArray[index], kNoSlot);
+  }
+
+  const LockedBuffer<float> pool(mDecodedRoiData);
+  ForEachBlockInStrip(*this, level, [&](int index) {
+    __codeblkdecinfo__& block = mCodeBlks[index];
+    if (!block.slotKept) {
+      block.slotOffset = static_cast<int>(*mFreeOffsetTop++);
+      std::fill_n(&pool[block.slotOffset], mSlotSize, 0.0F);
+    }
+    mCblkOffsetArray[index] = block.slotOffset;
+  });
+  return kJP2KOk;
+}
+
+// A pool grows by being replaced: decoding a few code-blocks again costs less than holding two pools at once.
+void IJP2KTileComponent::CreateSlotPool(int numSlots, int slotSize) {
+  FreeSlotPool();
+  mDecodedRoiData = JP2KAllocBuf(CheckedSize(numSlots, slotSize, sizeof(float)));
+  mCblkOffsetArray = NewZeroed<uint32_t>(mNumCodeBlks);
+  mFreeOffsetArray = mFreeOffsetTop = NewZeroed<uint32_t>(numSlots);
+  std::fill_n(mCblkOffsetArray, mNumCodeBlks, kNoSlot);
+  for (int slot = 0; slot < numSlots; ++slot) mFreeOffsetArray[slot] = slot * slotSize;
+  mNumSlots = numSlots;
+  mSlotSize = slotSize;
+  mNumCblkOffsets = mNumCodeBlks;
+}
+
+void IJP2KTileComponent::FreeSlotPool() {
+  if (mOutputImage != nullptr && mOutputImage->GetHasDecodedRoiData()) mOutputImage->SetImageBuffer(nullptr);
+  JP2KFreeBuf(std::exchange(mDecodedRoiData, nullptr));
+  Release(mCblkOffsetArray);
+  Release(mFreeOffsetArray);
+  mFreeOffsetTop = nullptr;
+  mNumSlots = mSlotSize = mNumCblkOffsets = 0;
+}
+
+void IJP2KTileComponent::FreeCodeBlksDecodeStateInfo() {
+  for (int i = 0; i < mNumCodeBlks; ++i) FreeCodeBlkDecInfo(&mCodeBlks[i], mDecodeParams->allocatorA);
+}
+
+// ---- How long a pool lives ----
+
+void IJP2KTileComponent::SetFirstBandDecodedFlag() {
+  mFirstBand = true;
+  ResetTotalAreaDecoded();
+}
+
+void IJP2KTileComponent::UpdateTotalAreaDecoded(const JP2KRect* rect) {
+  mTotalAreaDecoded += static_cast<int>(Area(mTileGeometry->MapCanvasCoordRectToComponentRect(rect)));
+}
+
+void IJP2KTileComponent::FreeCachedData() {
+  FreeSlotPool();
+  SetFirstBandDecodedFlag();
+}
+
+void IJP2KTileComponent::FreeCachedDataIfLastBand(int level, int maxRes) {
+  if (TotalAreaDecoded() >= Area(mTileGeometry->ResolutionBox(level, maxRes))) FreeCachedData();
+}
+
+// ---- The same for all components of a tile ----
+
+void JP2KTile::FreeCodeBlksDecodeStateInfo() {
+  for (IJP2KTileComponent* component : *this) component->FreeCodeBlksDecodeStateInfo();
+}
+
+void JP2KTile::ResetFirstBandDecodedFlag() {
+  for (IJP2KTileComponent* component : *this) component->ResetFirstBandDecodedFlag();
+}
+
+void JP2KTile::UpdateTotalAreaDecoded(const JP2KRect* rect) {
+  for (IJP2KTileComponent* component : *this) component->UpdateTotalAreaDecoded(rect);
+}
+
+void JP2KTile::FreeCachedData() {
+  for (IJP2KTileComponent* component : *this) component->FreeCachedData();
+}
+
+void JP2KTile::FreeCachedDataIfLastBand(int level, int maxRes) {
+  for (IJP2KTileComponent* component : *this) component->FreeCachedDataIfLastBand(level, maxRes);
+}
