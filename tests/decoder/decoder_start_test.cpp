@@ -1,0 +1,89 @@
+#include "decoder/roads.h"
+
+namespace {
+
+using DecoderStartTest = HostTest;
+
+JP2KGeometryInitRec CanvasOf(TestDecoder& decoder) {
+  JP2KGeometryInitRec canvas;
+  JP2KImageGeometryGetParams(&canvas, JP2KImageGetGeometryParams(decoder.Open()));
+  return canvas;
+}
+
+TEST_F(DecoderStartTest, AFailedStartLeavesNoDecoder) {
+  StreamSpec withSign;
+  withSign.components[0].depth |= 0x80;
+  const Bytes sound = Codestream(StreamSpec());
+  const std::pair<Bytes, int> cases[] = {
+      {Bytes(100, 7), kJP2KNotJPEG2000},
+      {Bytes(sound.begin(), sound.begin() + 50), kJP2KBadHeader},
+      {Codestream(MainHeader(withSign), {{}}), kJP2KNotSupported},
+  };
+  for (const auto& [file, code] : cases) {
+    TestDecoder decoder(file);
+    EXPECT_EQ(decoder.Init(), code);
+    EXPECT_EQ(JP2KImageGetErrorDetails(decoder.image.get()).code, code);
+    EXPECT_EQ(JP2KImageDecodeTilePlanar(decoder.image.get(), 0, 0, 8, 255, 0), kJP2KInvalidArgument);
+    EXPECT_EQ(JP2KImageDecodeImageWithoutSeeking(decoder.image.get(), 8, 255, 0), kJP2KInvalidArgument);
+
+    // The image and its options can be used again, more than once.
+    decoder.in.data = sound;
+    decoder.Open();
+    decoder.Open();
+    EXPECT_EQ(EachTile(decoder, 2), Plainly(sound));
+  }
+}
+
+TEST_F(DecoderStartTest, ACommonSubSamplingIsDividedOutWhereEveryTileKeepsItsSamples) {
+  struct Case {
+    int start, end, tileWidth;
+    std::vector<ComponentSpec> components;
+    int factor;
+  };
+  const Case cases[] = {
+      {0, 64, 999, {{2, 2}, {4, 2}, {6, 2}}, 2},
+      {0, 64, 999, {{1, 2}, {2, 2}}, 1},
+      {1, 64, 30, {{3, 2}, {9, 2}}, 3},
+      {0, 64, 31, {{3, 2}}, 1},
+      {0, 62, 61, {{3, 2}}, 1},
+      {29, 64, 30, {{3, 2}}, 1},
+      {1, 3, 999, {{3, 2}}, 1},
+  };
+  for (const Case& c : cases) {
+    StreamSpec spec;
+    spec.image = {c.start, 0, c.end, 16};
+    spec.firstTile.x1 = c.tileWidth;
+    spec.components = c.components;
+    TestDecoder raw(Codestream(spec));
+    const JP2KGeometryInitRec canvas = CanvasOf(raw);
+    EXPECT_EQ(canvas.XRsiz[0], c.components[0].dx / c.factor) << "case " << &c - cases;
+    EXPECT_EQ(canvas.Xsiz, (c.end + c.factor - 1) / c.factor);
+    EXPECT_EQ(canvas.Ysiz, 8);
+
+    TestDecoder boxed(Jp2File(spec, kJP2KSpaceSRGB));
+    EXPECT_EQ(CanvasOf(boxed).Ysiz, 16);
+  }
+}
+
+TEST_F(DecoderStartTest, TheParametersTellWhatTheFileSays) {
+  StreamSpec spec;
+  spec.coding.irreversible = true;
+  spec.layers = 3;
+  spec.order = kJP2KOrderPCRL;
+  spec.roiShift = 5;
+  const Bytes unspecifiedChannel = Box("cdef", Field(1, 2) + Field(0, 2) + Field(0xFFFFFFFF, 4));
+  const Bytes resolution = Box("res ", Box("resc", Field(500 << 16 | 1, 4) + Field(1000 << 16 | 1, 4) + Field(0, 2)));
+  TestDecoder decoder(Jp2File(spec, kJP2KSpaceGreyscale, unspecifiedChannel + resolution));
+  MakePipe(decoder);
+  ASSERT_EQ(decoder.InitLegacy(), kJP2KOk);
+
+  const JP2KEncOpt& read = *decoder.options->parameters;
+  EXPECT_EQ(std::tuple(read.width, read.levels, read.irreversible, read.layers, read.progressionOrder, read.hasROI),
+            std::tuple(37, 2, 1, 3, int{kJP2KOrderPCRL}, 1));
+  EXPECT_FLOAT_EQ(read.resolutionX, 25.4F);
+  EXPECT_FLOAT_EQ(read.resolutionY, 12.7F);
+  EXPECT_EQ(JP2KImageGetComponentType(decoder.image.get(), 0), kJP2KChannelColor);
+  EXPECT_EQ(decoder.DecodeTileInterleaved(0, 2, 8), Plainly(Codestream(spec))[0]);
+}
+
+}  // namespace

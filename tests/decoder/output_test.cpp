@@ -1,0 +1,124 @@
+#include "decoder/roads.h"
+
+namespace {
+
+using OutputTest = HostTest;
+
+constexpr JP2KImageOrientation kTurns[] = {kJP2KTurn90, kJP2KTurn180, kJP2KTurn270};
+
+// Entries of channel, type and association.
+Bytes ChannelBox(std::initializer_list<int> fields) {
+  Bytes contents = Field(fields.size() / 3, 2);
+  for (const int field : fields) contents = contents + Field(field, 2);
+  return Box("cdef", contents);
+}
+
+StreamSpec WithComponents(const std::vector<ComponentSpec>& components) {
+  StreamSpec spec;
+  spec.components = components;
+  return spec;
+}
+
+TEST_F(OutputTest, ATurnedDecodeIsTheUprightOneTurned) {
+  const StreamSpec spec = AwkwardSpec();
+  std::vector<TilePart> parts = AllTileParts(spec, Division::kNone);
+  parts.erase(parts.begin() + 1);
+  TestDecoder decoder(Codestream(MainHeader(spec), parts));
+  decoder.Open();
+  for (const auto& [level, bits] : {std::pair{2, 8}, {1, 16}, {2, 5}}) {
+    JP2KImageSetOrientationForDecode(decoder.image.get(), kJP2KUpright);
+    const Tiles upright = EachTile(decoder, level, bits);
+    for (const JP2KImageOrientation turn : kTurns) {
+      JP2KImageSetOrientationForDecode(decoder.image.get(), turn);
+      for (int tile = 0; tile < decoder.tiles(); ++tile) {
+        if (tile == 1 && bits == 5) continue;  // Its grey is a matter of bytes, not of samples.
+        EXPECT_EQ(decoder.DecodeTile(tile, level, bits), Turn(upright[tile], turn)) << turn << " at " << bits;
+      }
+    }
+  }
+}
+
+TEST_F(OutputTest, ATileWithoutDataIsMidGrey) {
+  StreamSpec spec;
+  spec.image.x1 = 40;
+  spec.firstTile.x1 = 37;
+  TestDecoder decoder(Codestream(MainHeader(spec), TileParts(spec, 1)));
+  decoder.Open();
+  EXPECT_EQ(decoder.DecodeTile(0, 2, 8)[0], MakeFlat(37, 29, 8, 0x80));
+  EXPECT_EQ(decoder.DecodeTileInterleaved(0, 1, 16)[0], MakeFlat(19, 15, 16, 32768));
+  EXPECT_EQ(WholeImage(decoder)[0][0], MakeFlat(37, 29, 8, 0x80));
+}
+
+TEST_F(OutputTest, AComponentWithoutSamplesDoesNotHoldUpTheOthers) {
+  StreamSpec spec = WithComponents({{1, 1}, {1, 1}});
+  spec.image = {1, 0, 4, 29};
+  const Plane expected = Plainly(Codestream(spec))[0][1];
+  spec.components[0].dx = 4;
+  EXPECT_EQ(Plainly(Codestream(spec))[0], (Picture{MakeFlat(3, 29, 8, 0x80), expected}));
+
+  spec.image = {1, 1, 2, 2};
+  TestDecoder decoder(Codestream(spec));
+  decoder.Open();
+  EXPECT_EQ(decoder.DecodeTileInterleaved(0, 0, 8)[0].width, 0);
+}
+
+TEST_F(OutputTest, TheFusedPathAgreesWithTheGeneralOne) {
+  StreamSpec spec = WithComponents({{}, {}, {}, {1, 1, 5}, {2, 3, 8}});
+  const Bytes reversedChannels = ChannelBox({0, 0, 3, 1, 0, 2, 2, 0, 1, 3, 1, 0, 4, 65535, 65535});
+  for (int variant = 0; variant < 8; ++variant) {
+    spec.componentTransform = (variant & 1) != 0;
+    spec.coding.irreversible = (variant & 2) != 0;
+    TestDecoder decoder(Jp2File(spec, kJP2KSpaceSYCC, reversedChannels));
+    decoder.options->convertYCbCr = (variant & 4) != 0;
+    decoder.Open();
+    const Picture upright = decoder.DecodeTile(0, 2, 8);
+    JP2KImageSetOrientationForDecode(decoder.image.get(), kJP2KTurn90);
+    EXPECT_LE(PeakError(decoder.DecodeTile(0, 2, 8), Turn(upright, kJP2KTurn90)), 1) << variant;
+
+    // Neither the order of the channels nor what the host declares bears on a component transform.
+    const bool isConverted = decoder.options->convertYCbCr && !spec.componentTransform;
+    EXPECT_EQ(upright == Plainly(Codestream(spec))[0], !isConverted) << variant;
+  }
+}
+
+TEST_F(OutputTest, InterleavingTakesTheColorChannelsInTheirOrder) {
+  const StreamSpec spec = WithComponents({{}, {}, {2, 2}, {}});
+  TestDecoder decoder(Jp2File(spec, kJP2KSpaceSRGB, ChannelBox({0, 1, 0, 1, 0, 2, 2, 0, 3, 3, 0, 1})));
+  decoder.Open();
+  for (const int bits : {8, 16, 11}) {
+    const Picture planes = decoder.DecodeTile(0, 2, bits);
+    const Plane gone(0, 0, bits);
+    EXPECT_EQ(decoder.DecodeTileInterleaved(0, 2, bits), (Picture{planes[3], planes[1], planes[2]}));
+    EXPECT_EQ(decoder.OutputPlanes(0, bits), (Picture{planes[0], gone, gone, gone}));
+  }
+}
+
+TEST_F(OutputTest, AChannelWithoutAComponentIsAnError) {
+  const StreamSpec spec = WithComponents({{}, {}, {}});
+  for (const Bytes& channels :
+       {ChannelBox({0, 0, 1, 1, 0, 2, 3, 0, 3, 2, 1, 0}), ChannelBox({0, 0, 1, 1, 0, 3, 2, 1, 0}),
+        ChannelBox({0, 0, 1, 1, 0, 2, 2, 0, 3, 2, 0, 4})}) {
+    TestDecoder decoder(Jp2File(spec, kJP2KSpaceSRGB, channels));
+    decoder.Open();
+    EXPECT_EQ(ThrownCode([&] { decoder.DecodeTileInterleaved(0, 2, 8); }), kJP2KInvalidArgument);
+  }
+}
+
+TEST_F(OutputTest, ArgumentsOutOfRangeAreRefused) {
+  TestDecoder decoder(Codestream(StreamSpec()));
+  IJP2KImage* image = decoder.Open();
+  const int calls[][3] = {{-1, 2, 8}, {1, 2, 8}, {0, -1, 8}, {0, 3, 8}, {0, 2, 0}, {0, 2, 33}};
+  for (const auto& [tile, level, bits] : calls) {
+    EXPECT_EQ(JP2KImageDecodeTilePlanar(image, tile, level, bits, 255, 0), kJP2KInvalidArgument);
+  }
+  EXPECT_EQ(JP2KImageDecodeImageWithoutSeeking(image, 33, 255, 0), kJP2KInvalidArgument);
+
+  // Planes of one depth cannot be interleaved as another.
+  const auto pixels = Own(JP2KImageDataCreate(), JP2KImageDataDestroy);
+  const Picture planes = decoder.DecodeTile(0, 2, 8);
+  EXPECT_EQ(JP2KImageGetInterleavedColorData(image, 16, 0, pixels.get()), kJP2KInvalidArgument);
+  EXPECT_EQ(JP2KImageGetInterleavedColorData(image, 8, 0, pixels.get()), kJP2KOk);
+  EXPECT_EQ(SamplesOf(pixels.get(), 1, 8), planes);
+}
+
+}  // namespace
