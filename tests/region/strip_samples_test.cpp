@@ -1,0 +1,213 @@
+// Strips against the whole-tile decode. Both run the same arithmetic, so even the 9/7 samples are equal.
+#include <random>
+
+#include "region/region_host.h"
+
+namespace {
+
+using StripSamples = HostTest;
+
+class Dice {
+ public:
+  explicit Dice(unsigned int seed) : mEngine(seed) {}
+  int Between(int low, int high) { return low + static_cast<int>(mEngine() % (high - low + 1)); }
+
+ private:
+  std::mt19937 mEngine;
+};
+
+StreamSpec RandomStream(Dice& dice) {
+  StreamSpec spec;
+  const int x0 = dice.Between(0, 40);
+  const int y0 = dice.Between(0, 40);
+  spec.image = {x0, y0, x0 + dice.Between(1, 110), y0 + dice.Between(1, 110)};
+  if (dice.Between(0, 1)) {
+    spec.firstTile = {dice.Between(0, x0), dice.Between(0, y0), x0 + dice.Between(9, 70), y0 + dice.Between(9, 70)};
+  }
+  spec.componentTransform = dice.Between(0, 2) == 0;
+  spec.components.resize(spec.componentTransform ? 3 : 1);
+  spec.coding = {dice.Between(0, 5), dice.Between(2, 4), dice.Between(2, 4), 0, dice.Between(0, 1) == 1};
+  if (dice.Between(0, 1))
+    std::tie(spec.coding.ppx, spec.coding.ppy) = std::tuple{dice.Between(3, 5), dice.Between(3, 5)};
+  spec.order = dice.Between(kJP2KOrderLRCP, kJP2KOrderCPRL);
+  spec.layers = dice.Between(1, 3);
+  return spec;
+}
+
+JP2KRect RandomRegion(Dice& dice, const JP2KRect& image) {
+  const int x0 = dice.Between(0, Width(image) - 1);
+  const int y0 = dice.Between(0, Height(image) - 1);
+  return {x0, y0, dice.Between(x0 + 1, Width(image)), dice.Between(y0 + 1, Height(image))};
+}
+
+TEST_F(StripSamples, MatchForAnyOriginTilingPrecinctsLevelOrientationDepthAndBudget) {
+  for (unsigned int seed = 0; seed < 24 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    Dice dice(seed);
+    const StreamSpec spec = RandomStream(dice);
+    RegionHost host(Codestream(spec, seed % 3 == 0 ? Division::kEveryFifthPacket : Division::kNone));
+    for (const JP2KImageOrientation orientation : kOrientations) {
+      const int level = std::max(0, host.levels() - dice.Between(0, 1) * dice.Between(0, 5));
+      const JP2KRect region = dice.Between(0, 3) == 0 ? kEverything : RandomRegion(dice, spec.image);
+      host.bits = std::array{8, 8, 16, 5, 32}[dice.Between(0, 4)];
+      host.planar = dice.Between(0, 1);
+      host.SetOrientation(orientation);
+      host.Start(level, region, dice.Between(0, 2) * 15000);
+      host.ExpectRegion(level, region);
+    }
+  }
+}
+
+TEST_F(StripSamples, MatchInEveryOrientationWhereStripsAndTilesCutEachOther) {
+  StreamSpec spec = OddTile();
+  spec.firstTile = {2, 1, 93, 70};
+  RegionHost host(Codestream(spec));
+  for (const JP2KImageOrientation orientation : kOrientations) {
+    for (const int level : {2, 1}) {
+      host.SetOrientation(orientation);
+      host.Start(level, {7, 10, 120, 90});
+      EXPECT_GT(host.ExpectRegion(level, {7, 10, 120, 90}), 2 * host.tiles());
+    }
+  }
+}
+
+TEST_F(StripSamples, TheLowestIrreversibleBandHasItsStepSize) {
+  for (const int levels : {0, 3}) {
+    StreamSpec spec = OddTile(/*irreversible=*/true);
+    spec.coding.levels = levels;
+    RegionHost host(Codestream(spec));
+    host.Start(0, {8, 8, 100, 80});
+    host.ExpectRegion(0, {8, 8, 100, 80});
+  }
+}
+
+TEST_F(StripSamples, SingleSamplesMatchAtEveryParityAndNearTheEdges) {
+  for (const bool irreversible : {false, true}) {
+    StreamSpec spec = OddTile(irreversible);
+    spec.image = {3, 6, 70, 73};
+    spec.coding.levels = 3;
+    RegionHost host(Codestream(spec));
+    for (int i = 0; i < Width(spec.image); ++i) {
+      const JP2KRect region{i, i, i + 1, i + 1};
+      host.Estimate(3, 1 << 20, region);
+      EXPECT_EQ(host.ExpectRegion(3, region), 1);
+    }
+  }
+}
+
+TEST_F(StripSamples, AStripWithoutASampleAtTheLevelIsEmptyAndNoError) {
+  RegionHost host(Codestream(OddTile()));
+  ASSERT_EQ(host.Estimate(0, 1 << 20, {0, 0, 2, 40}).width, 1);  // Columns 5 and 6, of which every fourth is left.
+  const Strip strip = host.Next(0);
+  EXPECT_EQ(strip.result, kJP2KOk);
+  EXPECT_TRUE(strip.rect == JP2KRect{});
+  EXPECT_TRUE(host.Completed());
+}
+
+TEST_F(StripSamples, MatchWithThirtyTwoLevels) {
+  RegionHost host(Encode(MakeScene(90, 80, 1), [](JP2KEncOpt& options) { options.levels = 32; }));
+  for (const int level : {32, 29, 0}) {
+    host.Start(level, {0, 0, 60, 70});
+    host.ExpectRegion(level, {0, 0, 60, 70});
+  }
+}
+
+TEST_F(StripSamples, MatchWhereTheTileCodesDifferentlyFromTheMainHeader) {
+  StreamSpec announced = OddTile();
+  announced.components.resize(3);
+  announced.order = kJP2KOrderCPRL;
+  for (const CodingSpec& coding : {CodingSpec{2, 5, 4, 0, true}, CodingSpec{2, 2, 2, 0, false, 3, 4}}) {
+    StreamSpec byCod = announced;
+    byCod.coding = coding;
+    std::vector<TilePart> parts = TileParts(byCod, 0);
+    parts[0].header = CodSegment(byCod);
+    RegionHost first(Codestream(MainHeader(announced), parts));
+    first.Start(2, kEverything, 30000);
+    EXPECT_GT(first.ExpectRegion(2), 2);
+
+    StreamSpec byLateCoc = announced;
+    byLateCoc.ownCoding[1] = coding;
+    parts = TileParts(byLateCoc, 0, Division::kByComponent);
+    parts[1].header = CocSegment(byLateCoc, 1);
+    RegionHost second(Codestream(MainHeader(announced), parts));
+    second.Start(2, kEverything, 30000);
+    second.ExpectRegion(2);
+  }
+}
+
+TEST_F(StripSamples, MatchInAFileThatIsCutShortAndLacksATile) {
+  StreamSpec spec = OddTile();
+  spec.firstTile = {0, 0, 60, 100};
+  spec.layers = 3;
+  Bytes file = Codestream(spec);
+  file.resize(file.size() * 3 / 5);
+  RegionHost host(file);
+  for (const int bits : {8, 16}) {
+    host.bits = bits;
+    host.SetOrientation(kJP2KTurn90);
+    host.Start(2, {3, 3, 128, 90});
+    host.ExpectRegion(2, {3, 3, 128, 90});
+  }
+}
+
+// A code-block can be given passes without bytes. Behind the cut it must not get them, though nothing fails to be read.
+TEST_F(StripSamples, MatchWhereTheFileEndsInACodeBlockThatTheStripSkips) {
+  StreamSpec spec;
+  spec.image = {33, 17, 86, 58};
+  spec.coding = {0, 2, 3, 0, /*irreversible=*/true};
+  spec.layers = 3;
+  const Bytes file = Codestream(spec);
+  const JP2KRect region{40, 0, 53, 41};
+  for (size_t size = file.size() / 2; size < file.size(); size += 17) {
+    RegionHost host(Bytes(file.begin(), file.begin() + size));
+    host.Estimate(0, 1 << 20, region);
+    host.ExpectRegion(0, region);
+  }
+}
+
+// Where the whole tile shows the first sample that a sub-sampled component has in `start` .. `end`, or else the one
+// before.
+int PlaceOfFirstSample(int start, int end, int origin, int step) {
+  const int first = CeilDiv(origin, step);
+  const int sample = std::min(CeilDiv(origin + start, step), CeilDiv(origin + end, step) - 1);
+  return std::max(sample - first, 0) * step;
+}
+
+TEST_F(StripSamples, SubSampledPlanesHaveTheStripsSizeAndStartWithItsFirstSample) {
+  StreamSpec spec = OddTile();
+  spec.components = {{1, 1}, {2, 3}, {7, 2}};
+  RegionHost host(Codestream(spec));
+  host.planar = true;
+  host.comparedComponents = 1;
+  const auto expectPlane = [&](const Plane& upright, const JP2KRect& place, int c) {
+    ASSERT_EQ(std::pair(upright.width, upright.height), std::pair(Width(place), Height(place)));
+    const int x = PlaceOfFirstSample(place.x0, place.x1, spec.image.x0, spec.components[c].dx);
+    const int y = PlaceOfFirstSample(place.y0, place.y1, spec.image.y0, spec.components[c].dy);
+    EXPECT_EQ(upright.at(0, 0), host.Whole(2)[c].at(x, y));
+  };
+  for (int turns = 0; turns < 4; ++turns) {
+    host.SetOrientation(kOrientations[turns]);
+    // The last two fall between the columns of the third component.
+    for (const JP2KRect& region : {JP2KRect{2, 5, 90, 77}, JP2KRect{130, 96, 131, 97}, JP2KRect{0, 0, 2, 60}}) {
+      for (host.Start(2, region); !host.Completed();) {
+        const Strip strip = host.Next(2);
+        ASSERT_EQ(strip.result, kJP2KOk);
+        host.ExpectRightSamples(strip, 2);
+        const Picture upright = Turn(strip.samples, kOrientations[(4 - turns) % 4]);
+        for (const int c : {1, 2}) expectPlane(upright[c], host.Place(strip, 2), c);
+      }
+    }
+  }
+}
+
+TEST_F(StripSamples, TilesThatAreSmallerThanTheSubSamplingStillYieldStrips) {
+  StreamSpec spec;
+  spec.image = {1, 1, 7, 7};
+  spec.firstTile = {1, 1, 3, 3};
+  spec.components = {{4, 4}, {1, 1}, {1, 1}};
+  RegionHost host(Codestream(spec));
+  host.Start(2);
+  host.ExpectRegion(2);
+}
+
+}  // namespace
