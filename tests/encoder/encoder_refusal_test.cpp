@@ -1,0 +1,189 @@
+// What the encoder refuses: options that it cannot honour, calls out of order, and edits that come too late.
+#include "support/codec.h"
+#include "support/fixture.h"
+
+namespace {
+
+using EncoderRefusal = HostTest;
+
+struct Refusal {
+  const char* what;
+  int code;
+  std::function<void(JP2KEncOpt&, JP2KGeometryInitRec&)> edit;
+};
+
+// Gives the options of a four-component image a fresh geometry, after `edit` has had its way with both.
+void Apply(const Refusal& refusal, JP2KEncOpt& options) {
+  int depths[] = {8, 8, 8, 8};
+  int stepsX[] = {1, 1, 1, 1};
+  int stepsY[] = {1, 1, 1, 1};
+  JP2KGeometryInitRec values{4, depths, 16, 16, 0, 0, stepsX, stepsY, 16, 16, 0, 0};
+  refusal.edit(options, values);
+  JP2KImageGeometryDestroy(std::exchange(options.geometry, JP2KImageGeometryCreate()));
+  ASSERT_EQ(JP2KImageGeometryInit(options.geometry, &values), kJP2KOk);
+}
+
+TEST_F(EncoderRefusal, OptionsThatCannotBeHonouredAreRefusedBeforeAByteIsWritten) {
+  Bytes text(65532);
+  JP2KClientData longComment{static_cast<int>(text.size()), text.data()};
+  constexpr int kInvalid = kJP2KInvalidArgument;
+  const Refusal refusals[] = {
+      {"narrow blocks", kInvalid, [](auto& o, auto&) { o.codeBlockWidthExp = 1; }},
+      {"tall blocks", kInvalid, [](auto& o, auto&) { o.codeBlockHeightExp = 6; }},
+      {"large blocks", kInvalid, [](auto& o, auto&) { o.codeBlockWidthExp = 8; }},
+      {"33 levels", kInvalid, [](auto& o, auto&) { o.levels = 33; }},
+      {"negative levels", kInvalid, [](auto& o, auto&) { o.levels = -1; }},
+      {"no layers", kInvalid, [](auto& o, auto&) { o.layers = 0; }},
+      {"65536 layers", kInvalid, [](auto& o, auto&) { o.layers = 65536; }},
+      {"256 tile-parts", kInvalid, [](auto& o, auto&) { o.layers = 256, o.progressionOrder = kJP2KOrderLRCP; }},
+      {"RPCL", kInvalid, [](auto& o, auto&) { o.progressionOrder = kJP2KOrderRPCL; }},
+      {"a third filter", kInvalid, [](auto& o, auto&) { o.irreversible = 2; }},
+      {"negative tolerance", kInvalid, [](auto& o, auto&) { o.tolerance = -1; }},
+      {"no colour", kInvalid, [](auto& o, auto&) { o.numColorChannels = 0; }},
+      {"too many colours", kInvalid, [](auto& o, auto&) { o.numColorChannels = 5; }},
+      {"mask outside", kInvalid, [](auto& o, auto&) { o.hasROI = 1, o.roiComponent = 4; }},
+      {"mask is a colour", kInvalid, [](auto& o, auto&) { o.hasROI = 1, o.roiComponent = 2; }},
+      {"alpha outside", kInvalid, [](auto& o, auto&) { o.hasTransparency = 1, o.transparencyComponent = 4; }},
+      {"alpha is a colour", kInvalid, [](auto& o, auto&) { o.hasTransparency = 1, o.transparencyComponent = 0; }},
+      {"alpha is the mask", kInvalid,
+       [](auto& o, auto&) { o.hasROI = o.hasTransparency = 1, o.roiComponent = o.transparencyComponent = 3; }},
+      {"long comment", kInvalid, [&](auto& o, auto&) { o.comment = &longComment; }},
+      {"missing XML", kInvalid, [](auto& o, auto&) { o.hasXML = o.numXMLBoxes = 1; }},
+      {"missing palette", kInvalid, [](auto& o, auto&) { o.hasPalette = 1; }},
+      {"wide image", kJP2KOverflow, [](auto&, auto& g) { g.Xsiz = 32767; }},
+      {"65536 tiles", kJP2KOverflow, [](auto&, auto& g) { g.Xsiz = g.Ysiz = 16 * 256; }},
+      {"sub-sampling", kJP2KNotSupported, [](auto&, auto& g) { g.YRsiz[3] = 2; }},
+      {"origin", kJP2KNotSupported, [](auto&, auto& g) { g.XOsiz = 1; }},
+      {"RCT over unequal depths", kJP2KNotSupported, [](auto&, auto& g) { g.bitDepths[1] = 7; }},
+      {"21 bits", kJP2KNotSupported, [](auto&, auto& g) { g.bitDepths[3] = 21; }},
+  };
+  for (const Refusal& refusal : refusals) {
+    TestEncoder encoder(MakeScene(16, 16, 4));
+    Apply(refusal, *encoder.options);
+    EXPECT_EQ(encoder.Init(), refusal.code) << refusal.what;
+    EXPECT_EQ(encoder.EncodeWhole(), kJP2KInvalidArgument) << refusal.what;
+    EXPECT_TRUE(encoder.out.data.empty()) << refusal.what;
+  }
+}
+
+TEST_F(EncoderRefusal, MissingArgumentsAndCallbacks) {
+  TestEncoder encoder(MakeScene(8, 8, 4));
+  IJP2KImage* image = encoder.image.get();
+  JP2KEncOpt* options = encoder.options.get();
+  JP2KClientProcs* client = &encoder.clientProcs;
+  EXPECT_EQ(JP2KImageInitEncoderEx(image, nullptr, &encoder.out, nullptr, &gStreamProcs, client), kJP2KInvalidArgument);
+  EXPECT_EQ(JP2KImageInitEncoderEx(image, options, nullptr, nullptr, &gStreamProcs, client), kJP2KInvalidArgument);
+  EXPECT_EQ(JP2KImageInitEncoderEx(image, options, &encoder.out, nullptr, nullptr, client), kJP2KInvalidArgument);
+  EXPECT_EQ(JP2KImageInitEncoder(image, options, &encoder.out, nullptr, &gLegacyStreamProcs, nullptr),
+            kJP2KInvalidArgument);
+
+  encoder.out.writable = false;
+  EXPECT_EQ(encoder.Init(), kJP2KInvalidArgument);
+  encoder.out.writable = true;
+
+  encoder.sampleProcs.GetComponentTile = nullptr;
+  EXPECT_EQ(encoder.Init(), kJP2KInvalidArgument);
+  encoder.sampleProcs.GetInterleavedTile = TestEncoder::GetInterleavedTile;
+  EXPECT_EQ(encoder.Init(), kJP2KInvalidArgument) << "nothing delivers the extra channel";
+
+  encoder.sampleProcs.GetComponentTile = [](void*, int, int, int*) -> JP2KBufID_I* { return nullptr; };
+  ASSERT_EQ(encoder.Init(), kJP2KOk);
+  EXPECT_EQ(encoder.EncodeWhole(), kJP2KInvalidArgument) << "neither a buffer nor an error";
+}
+
+TEST_F(EncoderRefusal, ASecondEncoderIsRefusedAndLeavesTheFirstIntact) {
+  TestEncoder first(MakeScene(40, 30));
+  first.options->rateMode = kJP2KRateQuality;
+  first.options->keepEverything = 1;
+  ASSERT_EQ(first.Init(), kJP2KOk);
+  ASSERT_EQ(JP2KImageCompressImage(first.image.get()), kJP2KOk);
+  EXPECT_EQ(TestEncoder(MakeScene(8, 8)).Init(), kJP2KInvalidArgument);
+
+  ASSERT_EQ(JP2KImageEncodeImage(first.image.get(), 100, nullptr, nullptr), kJP2KOk);
+  EXPECT_EQ(Decode(first.out.data), first.source);
+  first.image.reset();
+  EXPECT_EQ(TestEncoder(MakeScene(8, 8)).Init(), kJP2KOk);
+}
+
+TEST_F(EncoderRefusal, AFailedInitialisationDoesNotKeepOtherEncodersOut) {
+  TestEncoder failed(MakeScene(8, 8));
+  for (long n = 1; gHost.allocation.FailAt(n), failed.Init() != kJP2KOk; ++n) {
+    gHost.allocation.Disarm();
+    ASSERT_EQ(TestEncoder(MakeScene(8, 8)).Init(), kJP2KOk) << "after allocation " << n;
+  }
+  gHost.allocation.Disarm();
+}
+
+// C compresses the image, a digit that tile, E encodes the image, H writes the headers, and a and b write tiles 0
+// and 1.
+int Call(IJP2KImage* image, char call) {
+  if (call == 'C') return JP2KImageCompressImage(image);
+  if (call == 'E') return JP2KImageEncodeImage(image, 100, nullptr, nullptr);
+  if (call == 'H') return JP2KImageWriteJPXHeaders(image, nullptr);
+  if (call >= 'a') return JP2KImageCompressAndWriteTile(image, call - 'a', nullptr);
+  return JP2KImageCompressTile(image, call - '0');
+}
+
+TEST_F(EncoderRefusal, CallsOutOfOrderChangeNothing) {
+  // The calls in brackets are out of order.
+  for (const std::string script : {"[Ea]C[C0Ha]E[ECHa]", "[12]0[0ECH]1[12]E", "H[HC0Eb]a[ac]b[bcE]"}) {
+    TestEncoder encoder(MakeScene(20, 10), 10, 10);
+    ASSERT_EQ(encoder.Init(), kJP2KOk);
+    int expected = kJP2KOk;
+    for (const char call : script) {
+      if (call == '[' || call == ']') {
+        expected = call == '[' ? kJP2KInvalidArgument : kJP2KOk;
+      } else {
+        EXPECT_EQ(Call(encoder.image.get(), call), expected) << call << " in " << script;
+      }
+    }
+    EXPECT_EQ(Decode(encoder.out.data), encoder.source) << script;
+  }
+}
+
+TEST_F(EncoderRefusal, ADecoderDoesNotEncode) {
+  TestDecoder decoder(Encode(MakeScene(8, 8)));
+  IJP2KImage* image = decoder.Open();
+  for (const char call : std::string("C0EHa")) EXPECT_EQ(Call(image, call), kJP2KInvalidArgument) << call;
+}
+
+TEST_F(EncoderRefusal, OptionsAreSettledByTheFirstCallThatDependsOnThem) {
+  struct Edit {
+    const char* before;
+    int JP2KEncOpt::*field;
+    int value;
+    const char* after;
+    bool allowed;
+  };
+  const Edit edits[] = {
+      {"", &JP2KEncOpt::levels, 2, "CE", true},
+      {"", &JP2KEncOpt::codeBlockHeightExp, 6, "C", false},
+      {"", &JP2KEncOpt::numColorChannels, 4, "C", false},
+      {"C", &JP2KEncOpt::layers, 3, "E", true},
+      {"C", &JP2KEncOpt::progressionOrder, kJP2KOrderCPRL, "E", true},
+      {"C", &JP2KEncOpt::useSOP, 1, "E", true},
+      {"C", &JP2KEncOpt::progressionOrder, kJP2KOrderPCRL, "E", false},
+      {"C", &JP2KEncOpt::levels, 6, "E", false},
+      {"C", &JP2KEncOpt::terminateEachPass, 1, "E", false},
+      {"C", &JP2KEncOpt::rateMode, kJP2KRateQuality, "E", false},
+      {"0", &JP2KEncOpt::irreversible, 1, "1", false},
+      {"H", &JP2KEncOpt::codeBlockWidthExp, 4, "a", false},
+      {"Ha", &JP2KEncOpt::layers, 2, "b", false},
+      {"Ha", &JP2KEncOpt::codeExtraChannels, 0, "b", false},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(&edit - edits);
+    TestEncoder encoder(MakeScene(20, 10, 4), 10, 10);
+    ASSERT_EQ(encoder.Init(), kJP2KOk);
+    for (const char call : std::string(edit.before)) ASSERT_EQ(Call(encoder.image.get(), call), kJP2KOk);
+    (*encoder.options).*edit.field = edit.value;
+    for (const char call : std::string(edit.after)) {
+      ASSERT_EQ(Call(encoder.image.get(), call), edit.allowed ? kJP2KOk : kJP2KInvalidArgument);
+    }
+    if (edit.allowed) {
+      EXPECT_EQ(Decode(encoder.out.data), encoder.source);
+    }
+  }
+}
+
+}  // namespace

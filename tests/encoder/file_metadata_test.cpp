@@ -1,0 +1,165 @@
+// The boxes around the codestream, as this library's decoder and an independent validator see them.
+#include <cstdlib>
+
+#include "file_layout.h"
+#include "support/codec.h"
+#include "support/fixture.h"
+
+namespace {
+
+Bytes Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+template <class Record>
+Record Holding(Bytes& contents) {
+  Record record{};
+  record.length = static_cast<decltype(record.length)>(contents.size());
+  record.data = contents.data();
+  return record;
+}
+
+template <class Record>
+Bytes ContentsOf(const Record& record) {
+  return {record.data, record.data + record.length};
+}
+
+// A monochrome input profile with a linear tone curve.
+Bytes MakeGreyProfile() {
+  Bytes profile(156);
+  const auto put = [&](size_t position, const Bytes& field) {
+    std::copy(field.begin(), field.end(), &profile[position]);
+  };
+  put(0, {0, 0, 0, static_cast<uint8_t>(profile.size())});
+  put(8, {2, 0x20});  // Version.
+  put(12, Text("scnrGRAYXYZ "));
+  put(36, Text("acsp"));
+  put(68, {0, 0, 0xF6, 0xD6, 0, 1, 0, 0, 0, 0, 0xD3, 0x2D});  // D50.
+  put(128, {0, 0, 0, 1, 'k', 'T', 'R', 'C', 0, 0, 0, 144, 0, 0, 0, 12});
+  put(144, Text("curv"));
+  return profile;
+}
+
+class FileMetadata : public HostTest {
+ protected:
+  // Colour with a 1-bit alpha, and every kind of annotation.
+  Bytes Annotated() {
+    Picture source = MakeScene(20, 20);
+    source.push_back(MakeNoise(20, 20, 1, 1)[0]);
+    JP2KClientData comment = Holding<JP2KClientData>(mComment);
+    JP2KXML xml[] = {Holding<JP2KXML>(mDocuments[0]), Holding<JP2KXML>(mDocuments[1])};
+    auto uuid = Holding<JP2KUUIDBox>(mComment);
+    std::copy(mUuid.begin(), mUuid.end(), uuid.uuid);
+    JP2KGMLNode schema{{Holding<JP2KLabel>(mLabels[2]), xml[1]}, nullptr};
+    JP2KGMLData gml{Holding<JP2KLabel>(mLabels[0]), {{Holding<JP2KLabel>(mLabels[1]), xml[0]}, &schema}};
+    const auto annotate = [&](JP2KEncOpt& options) {
+      options.hasTransparency = options.hasXML = options.hasUUID = options.hasGML = options.hasResolution = 1;
+      options.transparencyComponent = 3;
+      options.transparencyType = kJP2KChannelPremultipliedOpacity;
+      options.comment = &comment;
+      options.numXMLBoxes = 2;
+      options.xmlBoxes = xml;
+      options.numUUIDBoxes = 1;
+      options.uuidBoxes = &uuid;
+      options.gml = &gml;
+      options.resolutionX = 300;
+      options.resolutionY = 72;
+    };
+    return Encode(source, annotate, 12, 12);
+  }
+
+  Bytes Profiled() {
+    auto profile = Holding<JP2KICCProfile>(mProfile);
+    JP2KColorSpec spec{};
+    spec.method = kJP2KMethodRestrictedICC;
+    spec.iccProfile = &profile;
+    JP2KColorSpecList list{1, &spec};
+    return Encode(MakeScene(20, 20, 1), [&](JP2KEncOpt& options) {
+      options.colorSpecs = &list;
+      options.irreversible = 1;
+      options.quality = 50;
+    });
+  }
+
+  Bytes Indexed() {
+    JP2KColorSpec spec{};
+    spec.method = kJP2KMethodEnumerated;
+    spec.colorSpace = kJP2KSpaceSRGB;
+    JP2KColorSpecList list{1, &spec};
+    uint32_t depths[] = {7, 7, 7};
+    uint8_t* columns[] = {mColumns[0].data(), mColumns[1].data(), mColumns[2].data()};
+    JP2KPalette palette{4, 3, depths, columns, kJP2KPaletteByColumn, nullptr, nullptr, nullptr};
+    return Encode(MakeNoise(20, 20, 1, 2), [&](JP2KEncOpt& options) {
+      options.colorSpecs = &list;
+      options.hasPalette = 1;
+      options.palette = &palette;
+    });
+  }
+
+  Bytes mComment = Text("a comment");
+  Bytes mDocuments[2] = {Text("<first/>"), Text("<second>2</second>")};
+  Bytes mLabels[3] = {Text("gml.data"), Text("gml.root-instance"), Text("schema.xsd")};
+  Bytes mUuid = Text("0123456789abcdef");
+  Bytes mProfile = MakeGreyProfile();
+  Bytes mColumns[3] = {{1, 2, 3, 4}, {50, 60, 70, 80}, {255, 0, 255, 0}};
+};
+
+TEST_F(FileMetadata, AnnotationsReadBackEqual) {
+  TestDecoder decoder(Annotated());
+  IJP2KImage* image = decoder.Open();
+  EXPECT_EQ(JP2KImageGetGlobalTransparencyChannelNum(image), 3);
+  EXPECT_EQ(JP2KImageGetTransparencyType(image), kJP2KTransparencyPremultiplied);
+  EXPECT_NEAR(decoder.options->parameters->resolutionX, 300, 0.05);
+  EXPECT_NEAR(decoder.options->parameters->resolutionY, 72, 0.05);
+
+  ASSERT_EQ(JP2KImageGetNumXMLBoxes(image), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(ContentsOf(JP2KImageGetXMLBoxes(image)[i]), mDocuments[i]);
+  ASSERT_EQ(JP2KImageGetNumUUIDBoxes(image), 1);
+  const JP2KUUIDBox& uuid = *JP2KImageGetUUIDBoxes(image);
+  EXPECT_EQ(Bytes(std::begin(uuid.uuid), std::end(uuid.uuid)), mUuid);
+  EXPECT_EQ(ContentsOf(uuid), mComment);
+
+  const JP2KGMLData* gml = JP2KImageGetGMLData(image);
+  ASSERT_TRUE(gml != nullptr && gml->root.next != nullptr);
+  EXPECT_EQ(ContentsOf(gml->root.contents.xml), mDocuments[0]);
+  EXPECT_EQ(ContentsOf(gml->root.next->contents.label), mLabels[2]);
+  EXPECT_EQ(ContentsOf(gml->root.next->contents.xml), mDocuments[1]);
+
+  const Bytes comment = FileLayout(decoder.in.data).main.Only(kMarkerCOM);
+  EXPECT_EQ(Bytes(comment.begin() + 2, comment.end()), mComment);
+}
+
+TEST_F(FileMetadata, ProfileAndPaletteReadBackEqual) {
+  TestDecoder profiled(Profiled());
+  const JP2KICCProfile* profile = JP2KImageGetICCProfile(profiled.Open());
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(ContentsOf(*profile), mProfile);
+
+  TestDecoder indexed(Indexed());
+  const JP2KPalette* palette = JP2KImageGetPalette(indexed.Open());
+  ASSERT_TRUE(palette != nullptr && palette->numEntries == 4 && palette->numColumns == 3);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(Bytes(palette->values[c], palette->values[c] + 4), mColumns[c]);
+}
+
+TEST_F(FileMetadata, JpylyzerCallsTheFilesValid) {
+  if (std::system("command -v jpylyzer > /dev/null") != 0) GTEST_SKIP() << "jpylyzer is not installed";
+  std::string folder = testing::TempDir() + "jp2k-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+
+  TestEncoder streamed(MakeScene(21, 20), 10, 10);
+  streamed.options->useSOP = streamed.options->useEPH = 1;
+  ThrowUnlessOk(streamed.Init());
+  ThrowUnlessOk(streamed.EncodeTileByTile());
+  streamed.image.reset();
+
+  const std::string path = folder + "/picture.jp2";
+  const std::string reportPath = folder + "/report.xml";
+  for (const Bytes& file : {Annotated(), Profiled(), Indexed(), streamed.out.data}) {
+    WriteFile(path, file);
+    EXPECT_EQ(std::system(("jpylyzer '" + path + "' > '" + reportPath + "' 2>&1").c_str()), 0);
+    const Bytes bytes = ReadFile(reportPath);
+    const std::string report(bytes.begin(), bytes.end());
+    EXPECT_NE(report.find(">True</isValid>"), std::string::npos) << report.substr(0, report.find("<properties>"));
+  }
+  for (const std::string& entry : {path, reportPath, folder}) std::remove(entry.c_str());
+}
+
+}  // namespace
