@@ -44,7 +44,8 @@ void JP2KImageSkipDecodingOfAlphaChannels(IJP2KImage* image);
 /* ---- Tiles and whole images ---- */
 
 /* Decodes a tile into the output images of its tile-components (JP2KTileComponentGetOutputImage), which stay the
- * image's and last until the tile is decoded again. On a stream that cannot seek the tile's data must come next. */
+ * image's and last until the tile is decoded again, or until the host frees them with JP2KImageDataFreeImageBuffer. On
+ * a stream that cannot seek the tile's data must come next. */
 int JP2KImageDecodeTilePlanar(IJP2KImage* image, int tile, int level, int bits, int max, int min);
 /* The same, followed by JP2KImageGetInterleavedColorData unless `out` is NULL. */
 int JP2KImageDecodeTileInterleaved(IJP2KImage* image, int tile, int level, int bits, int max, int min,
@@ -55,7 +56,8 @@ int JP2KImageDecodeTileInterleavedIncremental(IJP2KImage* image, int tile, int l
 /* Decodes every tile at full size as JP2KImageDecodeTilePlanar does, reading the stream once from front to back. */
 int JP2KImageDecodeImageWithoutSeeking(IJP2KImage* image, int bits, int max, int min);
 /* Moves the colour channels of a tile that was decoded at `bits` into a new buffer of `out`, pixel by pixel and in
- * channel order. Other components stay with their tile-components. A buffer that `out` already has is not released. */
+ * channel order; of a palette image, its one plane of indices. Other components stay with their tile-components. A
+ * buffer that `out` already has is not released. */
 int JP2KImageGetInterleavedColorData(IJP2KImage* image, int bits, int tile, IJP2KImageData* out);
 
 /* ---- Regions, on a stream that can seek ---- */

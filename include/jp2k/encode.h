@@ -5,7 +5,24 @@
  *
  * Entries that return a status return 0; kJP2KInvalidArgument for a bad argument, a call out of order or a stream that
  * fails; kJP2KOutOfMemory; kJP2KCancelled; or the error that a sample callback reported. The file is complete and valid
- * only if every call returned 0. */
+ * only if every call that writes returned 0.
+ *
+ * The options stay the host's to edit until a call depends on them. While a later edit is in place, calls give
+ * kJP2KInvalidArgument.
+ *
+ *   settled by the initialisation   the geometry, `numColorChannels`, `hasROI` and `roiComponent`
+ *   by the first compression        `levels`, `irreversible`, `componentTransform`, `roiMethod`, the code-blocks' size
+ *                                   and style, and kJP2KRateNone, from which no other mode can be reached
+ *   by JP2KImageWriteJPXHeaders     all those, `layers`, `progressionOrder`, SOP, EPH and which channels are written
+ *
+ * A call that fails or is cancelled can be repeated, unless it is JP2KImageCompressImage or had begun to write: then
+ * the file takes a new initialisation. So JP2KImageEncodeImage can be repeated if it stopped in rate control, and
+ * JP2KImageCompressAndWriteTile if it stopped in compression.
+ *
+ * Progress is one run, which the initialisation begins (in kJP2KRateTargetSize the compression does) and a successful
+ * JP2KImageEncodeImage or a cancelled JP2KImageCompressImage ends. With `progressPerCall` those two calls and
+ * JP2KImageOptimizeImage have runs of their own. A cancel is asked for after each tile-component, in compression and in
+ * each trial of rate control, and after each tile-part. */
 #ifndef JP2K_ENCODE_H
 #define JP2K_ENCODE_H
 
@@ -21,9 +38,9 @@ extern "C" {
  * streams, the tables and the options must outlive the image.
  *
  * Options that cannot be honoured are refused before a byte is written: with kJP2KOverflow a side above 32766 or more
- * than 65535 tiles; with kJP2KNotSupported sub-sampling, an origin other than 0, a component transform over unequal
- * depths, or a depth that cannot be coded losslessly; with kJP2KInvalidArgument any other value out of range. While
- * another encoder exists in the process the result is kJP2KInvalidArgument too. */
+ * than 65535 tiles; with kJP2KNotSupported sub-sampling, an origin other than 0, a depth above 20 bits, or a component
+ * transform or an interleaved sample callback over unequal depths; with kJP2KInvalidArgument any other value out of
+ * range. While another encoder exists in the process the result is kJP2KInvalidArgument too. */
 int JP2KImageInitEncoderEx(IJP2KImage* image, JP2KEncOpt* options, void* stream, void* tempStream,
                            JP2KStreamProcsEx* procs, JP2KClientProcs* client);
 int JP2KImageInitEncoder(IJP2KImage* image, JP2KEncOpt* options, void* stream, void* tempStream, JP2KStreamProcs* procs,
@@ -31,20 +48,21 @@ int JP2KImageInitEncoder(IJP2KImage* image, JP2KEncOpt* options, void* stream, v
 
 /* ---- The whole image ---- */
 
-/* Fetches and codes the samples of every tile. Nothing is written yet. */
+/* Fetches and codes the samples of every tile. Nothing is written yet. Compressing again replaces the
+ * results, and drops what rate control had chosen. */
 int JP2KImageCompressImage(IJP2KImage* image);
-/* The same for one tile, without progress or cancel. Tiles come in order. */
+/* The same for one tile, without progress or cancel. Tiles may come in any order. */
 int JP2KImageCompressTile(IJP2KImage* image, int tile);
-/* Runs rate control and writes the file. `quality`, from 1 to 100, counts in kJP2KRateQuality. `length` receives 8 more
- * than the bytes written, as it counts the header of the codestream box twice; `psnr` always receives -1. */
+/* Runs rate control and writes the file, once. `quality`, from 1 to 100, counts in kJP2KRateQuality. `length` receives
+ * 8 more than the bytes written, as it counts the header of the codestream box twice; `psnr` always receives -1. */
 int JP2KImageEncodeImage(IJP2KImage* image, int quality, int* length, float* psnr);
 
 /* ---- Tile by tile, with every coding pass kept ---- */
 
 /* Writes the boxes and the main header. `length`, if not NULL, receives their bytes. */
 int JP2KImageWriteJPXHeaders(IJP2KImage* image, unsigned int* length);
-/* Fetches, codes, writes and forgets the next tile; the last one ends the file. `length` receives the tile's bytes,
- * without the two that end the file. */
+/* Fetches, codes, writes and forgets a tile; they come in index order, and the last one ends the file. `length`
+ * receives the tile's bytes, without the two that end the file. */
 int JP2KImageCompressAndWriteTile(IJP2KImage* image, int tile, unsigned int* length);
 
 /* ---- Estimates, after compression. Sizes and counts are -1 on failure. ---- */
@@ -80,12 +98,13 @@ int JP2KImageGetPreviewData(IJP2KImage* image, int tile);
  * (which under a component transform is the luminance). */
 int JP2KImageGetPreviewDataOfRegion(IJP2KImage* image, int tile, int x0, int x1, int y0, int y1, int level,
                                     int firstComponentOnly);
-/* Makes later previews include the extra channels that are not transparency, and the transparency channel. */
+/* Makes later previews include the extra channels that are not transparency, and the transparency channel. If the
+ * sample callback fails for one of them, the preview gives kJP2KOutOfMemory. */
 void JP2KImageSetAlphaChannelsForPreview(IJP2KImage* image, int otherExtraChannels, int transparency);
 
-/* Scales a rectangle of the canvas within a tile by `zoom`, rounded away from 1 to a power of two. The result, whose
- * size `width` and `height` receive, is the caller's to destroy. 16-bit samples are limited to 32768, and components of
- * other depths than 8 and 16 give no buffer. NULL on failure. */
+/* Scales the host's samples of a rectangle of the canvas within a tile by `zoom`, rounded away from 1 to a power of
+ * two. The result, whose size `width` and `height` receive, is the caller's to destroy. 16-bit samples are limited to
+ * 32768, and components of other depths than 8 and 16 give no buffer. It needs no compression. NULL on failure. */
 IJP2KImageData* JP2KImageZoom(IJP2KImage* image, int tile, int component, float zoom, int x0, int x1, int y0, int y1,
                               int* width, int* height);
 

@@ -22,8 +22,8 @@ IJP2KImageData* JP2KImageDataCreate(void);
 /* Releases an object with its buffer, or nothing for NULL. Returns 0. */
 int JP2KImageDataDestroy(IJP2KImageData* data);
 
-/* Describes the samples and takes over `buffer`, or makes a cleared buffer for NULL. An earlier buffer is not released.
- * Returns 0, kJP2KInvalidArgument for a NULL object, or kJP2KOutOfMemory. */
+/* Describes the samples and takes over `buffer`, whose first byte must be 1, or makes a cleared buffer for NULL. An
+ * earlier buffer is not released. Returns 0, kJP2KInvalidArgument for a NULL object, or kJP2KOutOfMemory. */
 int JP2KImageDataInit(IJP2KImageData* data, int width, int height, int bytesPerSample, int kind, JP2KBufID_I* buffer);
 
 /* The size in samples, and the bytes of one sample. Each gives 0 for NULL. */

@@ -24,8 +24,10 @@ JP2KPalette* JP2KImageGetPalette(IJP2KImage* image);
 
 /* ---- Channels. These repeat what the boxes say: check an index against the number of components. ---- */
 
+/* By the channel definition; without one, by the colour space but at most the components, so that a palette's columns
+ * are not counted. For a raw codestream, all components. */
 int JP2KImageGetNumColorChannels(IJP2KImage* image);
-/* The component that holds colour `channel`, counted from 1; -1 if none does. */
+/* The component that holds colour `channel`, counted from 1, or with a palette the mapping; -1 if none does. */
 int JP2KImageGetChannelIndex(IJP2KImage* image, int channel);
 /* A kJP2KChannel value; kJP2KChannelUnspecified also on failure. */
 int JP2KImageGetComponentType(IJP2KImage* image, int component);

@@ -11,7 +11,11 @@ extern "C" {
 #endif
 
 /* What decides how much of the coded data is written. Any other value means kJP2KRateQuality. Every mode but
- * kJP2KRateNone writes one quality layer, and none of them cuts the components beyond the colour channels. */
+ * kJP2KRateNone writes one quality layer, and none of them cuts the components beyond the colour channels.
+ *
+ * The three modes that say "about" only estimate the headers, and overshoot with small tiles or code-blocks: at 1 bit
+ * per pixel by a third with tiles of 64 by 64, and by a tenth with code-blocks of 8 by 8. kJP2KRateTargetSize measures
+ * them. */
 enum {
   kJP2KRateQuality = 0,           /* The quality given to JP2KImageEncodeImage, as a percentage of the coded data. */
   kJP2KRateTargetSize = 3,        /* A search for a file of `targetSize` bytes, or `byteBudget` if that is set. */
@@ -54,7 +58,7 @@ typedef struct JP2KEncOpt {
   int reserved7;                /* Not used. */
 
   int hasROI;                    /* [0] `roiComponent` is a mask, non-zero inside the region, and is not coded. Read. */
-  int roiComponent;              /* [-1] Index of the mask. */
+  int roiComponent;              /* [-1] Index of the mask; of the colour channels only the last can be it. */
   JP2KROICodingMethod roiMethod; /* [kJP2KROIMaxShift] */
   int roiImportance;             /* [100] From 1 to 100, for kJP2KROIRateWeighting. */
 
@@ -62,7 +66,7 @@ typedef struct JP2KEncOpt {
   int numColorChannels;      /* [all] The components from this index on are extra channels. */
   int hasTransparency;       /* [0] One of the extra channels is transparency. */
   int codeTransparency;      /* [1] Write that channel. */
-  int transparencyComponent; /* Its index. */
+  int transparencyComponent; /* Its index; that of a colour channel or of the mask has no effect. */
   int transparencyType;      /* [kJP2KChannelOpacity] Or kJP2KChannelPremultipliedOpacity. */
   int componentTransform;    /* [0] Decorrelate the first three colour channels (RCT or ICT). Read. */
 
@@ -122,6 +126,8 @@ typedef struct JP2KEncOpt {
   int reserved[57];   /* Not used. */
 } JP2KEncOpt;
 
+/* A decoder's options. Each decode reads `convertYCbCr` afresh, so it can be set once the initialisation has shown the
+ * colour space. It has an effect on output of 8 and 16 bits only. */
 typedef struct JP2KDecOpt {
   int convertYCbCr;       /* Set by the host: the three colour channels are YCbCr, and RGB is wanted. */
   int clientValues[4];    /* The host's; copied by JP2KDecOptClone, not interpreted. */

@@ -34,7 +34,7 @@ JP2KDecOpt* JP2KTileComponentGetDecOpt(const IJP2KTileComponent* tileComponent);
 JP2KEncOpt* JP2KTileComponentGetEncOpt(const IJP2KTileComponent* tileComponent);
 void JP2KTileComponentSetDecodeOptions(IJP2KTileComponent* tileComponent, JP2KDecOpt* options, int useImageOptions);
 void JP2KTileComponentSetEncodeOptions(IJP2KTileComponent* tileComponent, JP2KEncOpt* options, int useImageOptions);
-/* Marks an encoder's tile-component as an extra channel, or not. */
+/* Marks an encoder's tile-component as an extra channel, or not. The image's options still decide how it is coded. */
 void JP2KTileComponentSetIsAlphaChannel(IJP2KTileComponent* tileComponent, int isAlphaChannel);
 
 /* A flag for the host's own use: read, set, clear. */

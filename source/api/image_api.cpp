@@ -5,10 +5,16 @@
 namespace {
 
 bool StreamIsJP2K(void* stream, JP2KStreamProcsEx* procs) {
-  Scoped<JP2KCodeStm> codeStream;
-  return codeStream.InitJP2KCodeStm(0, /*lengthUnknown=*/1, stream, procs, kJP2KOpenRead, /*bufferWrites=*/0) ==
-             kJP2KOk &&
-         IJP2KImage::FileIsJP2K(&codeStream);
+  JP2KCodeStm codeStream{};
+  bool isJP2K = false;
+  RunAndFinish(
+      [&] {
+        const int opened =
+            codeStream.InitJP2KCodeStm(0, /*lengthUnknown=*/1, stream, procs, kJP2KOpenRead, /*bufferWrites=*/0);
+        isJP2K = opened == kJP2KOk && IJP2KImage::FileIsJP2K(&codeStream);
+      },
+      [&] { codeStream.Die(); });
+  return isJP2K;
 }
 
 }  // namespace

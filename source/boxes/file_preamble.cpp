@@ -103,11 +103,12 @@ void DefineChannels(JP2KFileFormat& format, const JP2KEncOpt& options, WrittenCo
   for (int i = 0; i < written.count; ++i) {
     const int component = written.indices[i];
     definition.channels[i] = i;
-    if (options.hasTransparency && component == options.transparencyComponent) {
+    const bool isColor = component < options.numColorChannels;
+    if (!isColor && options.hasTransparency && component == options.transparencyComponent) {
       definition.types[i] = options.transparencyType;
       definition.associations[i] = kWholeImage;
     } else {
-      definition.types[i] = component < options.numColorChannels ? kJP2KChannelColor : kJP2KChannelUnspecified;
+      definition.types[i] = isColor ? kJP2KChannelColor : kJP2KChannelUnspecified;
       definition.associations[i] = i + 1;
     }
   }

@@ -7,14 +7,25 @@ namespace {
 JP2KBlk GridOf(const JP2KRect& rect, int cellWidth, int cellHeight) {
   JP2KBlk grid{};
   grid.InitBlk(rect, LOG2(cellWidth), LOG2(cellHeight));
+  grid.GenerateSubBlks();
   return grid;
 }
 
 }  // namespace
 
 void JP2KBlk::InitBlk(const JP2KRect& area, int cellWidthExp, int cellHeightExp) {
-  const JP2KRect cells = CellsTouched(area, cellWidthExp, cellHeightExp);
-  *this = {area, cellWidthExp, cellHeightExp, cells.x0, cells.y0, Width(cells), Height(cells)};
+  *this = {};
+  rect = area;
+  xExp = cellWidthExp;
+  yExp = cellHeightExp;
+}
+
+void JP2KBlk::GenerateSubBlks() {
+  const JP2KRect cells = CellsTouched(rect, xExp, yExp);
+  firstColumn = cells.x0;
+  firstRow = cells.y0;
+  numX = Width(cells);
+  numY = Height(cells);
 }
 
 int JP2KBlk::FindNumSubBlks() const { return NumCells() != 0 ? NumCells() : numX + numY; }

@@ -5,7 +5,11 @@
 
 // The cells are computed, not stored. They are counted from the one that holds the rectangle's first sample.
 struct JP2KBlk {
+  // The rectangle has cells from GenerateSubBlks until Die.
   void InitBlk(const JP2KRect& area, int cellWidthExp, int cellHeightExp);
+  void GenerateSubBlks();
+  void Die() { numX = numY = 0; }
+
   // Cell (x, y), clipped to the rectangle.
   JP2KRect GetBlk(int x, int y) const { return CellRect(rect, firstColumn + x, firstRow + y, xExp, yExp); }
   int NumCells() const { return numX * numY; }

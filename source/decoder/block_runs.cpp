@@ -157,12 +157,13 @@ void UndoRoiShift(const CodeBlkSite& site) {
   const int dropped = shift < maxPlanes && shift + maxPlanes == kMaxShiftedPlanes ? maxPlanes - shift : 0;
   const int backgroundPlanes = std::min(MagnitudePlanesOf(params, site.band) - dropped, shift);
 
-  const float largestBackground = std::ldexp(1.0F, backgroundPlanes) - 1;
+  // A power of two, because a float may not hold the number below it.
+  const float leastOfRegion = std::ldexp(1.0F, backgroundPlanes);
   const float regionScale = std::ldexp(1.0F, -shift);
   const float backgroundScale = std::ldexp(1.0F, dropped);
   for (ptrdiff_t y = 0; y < site.height; ++y) {
     float* row = site.samples + y * site.stride;
-    for (int x = 0; x < site.width; ++x) row[x] *= std::abs(row[x]) > largestBackground ? regionScale : backgroundScale;
+    for (int x = 0; x < site.width; ++x) row[x] *= std::abs(row[x]) >= leastOfRegion ? regionScale : backgroundScale;
   }
 }
 

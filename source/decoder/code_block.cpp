@@ -68,9 +68,19 @@ void ClearSamples(const CodeBlkSite& site) {
 
 void InitializeCodeBlkDecInfo(__codeblkdecinfo__* block) { block->lblock = kInitialLblock; }
 
+void InitializeCodeBlkDecInfo(__codeblkdecinfo__* block, int slotOffset, bool slotKept) {
+  InitializeCodeBlkDecInfo(block);
+  block->slotOffset = slotOffset;
+  block->slotKept = slotKept;
+}
+
 void FreeCodeBlkDecInfo(__codeblkdecinfo__* block, JP2KBlkAllocator* allocator) {
+  FreeCodeBlkDecInfo(block, allocator, /*keepLayers=*/false);
+}
+
+void FreeCodeBlkDecInfo(__codeblkdecinfo__* block, JP2KBlkAllocator* allocator, bool keepLayers) {
   if (block->leftover != nullptr) ForgetCodedData(block);
-  Release(block->passLengths, allocator);
+  if (!keepLayers) Release(block->passLengths, allocator);
 }
 
 int DecodeCodeBlk(__codeblkdecinfo__* block, int layer, TilePartReader* reader, const CodeBlkSite& site) {

@@ -49,9 +49,12 @@ struct CodeBlkSite {
   JP2KDecodeParams* params;
 };
 
-// For a zeroed record.
+// For a record that has seen no packet. The second is for a code-block that a strip touches, and gives it its slot.
 void InitializeCodeBlkDecInfo(__codeblkdecinfo__* block);
+void InitializeCodeBlkDecInfo(__codeblkdecinfo__* block, int slotOffset, bool slotKept);
+// With `keepLayers` only the coded data and the decoder's state go, and what the packet headers have told stays.
 void FreeCodeBlkDecInfo(__codeblkdecinfo__* block, JP2KBlkAllocator* allocator);
+void FreeCodeBlkDecInfo(__codeblkdecinfo__* block, JP2KBlkAllocator* allocator, bool keepLayers);
 
 // Each takes the contribution that the packet header announced; one that has not arrived whole is dropped. The first
 // decodes as much as is worth decoding, the second nothing yet, and the third passes over it.

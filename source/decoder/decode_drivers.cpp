@@ -41,7 +41,7 @@ void ReadNextTilePart(JP2KTile& tile, JP2KCStmCache* cache, int level) {
 // For a stream that cannot seek. Where data of the tile has gone by, or may lie beyond another tile's, the samples
 // would not be the right ones.
 void ReadConsecutiveTileParts(JP2KTile& tile, JP2KCStmCache* cache, int level) {
-  if (tile.mTilePartMet && !tile.HasDecodeTrees()) RefuseStreamPosition(__LINE__);
+  if (tile.mTilePartHdrRead && !tile.HasDecodeTrees()) RefuseStreamPosition(__LINE__);
   while (DataMgrPointsAtSOT(cache) && FindTileIndex(cache) == tile.mTileIndex) ReadNextTilePart(tile, cache, level);
   const bool isComplete = tile.HasDecodeTrees() && (tile.mTargetLevelDone || tile.HasReadLastTilePart());
   if (!isComplete && !TilePartsHaveEnded(cache)) RefuseStreamPosition(__LINE__);
@@ -66,7 +66,7 @@ void DeliverTile(JP2KTile& tile, int level, const SampleFormat& format) {
 }
 
 void ReturnToFirstTilePart(IJP2KImage& image) {
-  const auto wasMet = [](const JP2KTile& tile) { return tile.mTilePartMet; };
+  const auto wasMet = [](const JP2KTile& tile) { return tile.mTilePartHdrRead; };
   if (std::none_of(image.mTiles, image.mTiles + image.mNumTiles, wasMet) && !image.mCStmCache->IsSeekable()) return;
   if (!image.mCStmCache->IsSeekable() || image.mCStmCache->SeekToFirstSOT() < 0) RefuseStreamPosition(__LINE__);
 }
@@ -88,7 +88,7 @@ bool IJP2KImage::ReadTile(int tileIndex, int level, const JP2KRect* strip) {
   }
   if (!tile.HasDecodeTrees()) {
     // A tile does not lose its data, but a stream can fail.
-    if (tile.mTilePartMet) RefuseStreamPosition(__LINE__);
+    if (tile.mTilePartHdrRead) RefuseStreamPosition(__LINE__);
     return false;
   }
   FinishCodeBlocks(tile);

@@ -1,12 +1,14 @@
 #include "decoder/decode_tree.h"
 
 #include "base/memory.h"
+#include "image/tile_component.h"
 #include "jp2k/result.h"
 
 int JP2KSbPrecinct::InitJP2KSbPrecinct(JP2KSb* band, const JP2KRect& rect) {
   const JP2KDecodeParams& params = *band->mParams;
   mBand = band;
   mCodeBlks.InitBlk(rect, params.coding->codeBlockWidthExp, params.coding->codeBlockHeightExp);
+  mCodeBlks.GenerateSubBlks();
   CreateEmptyTagTree(&mInclusion, mCodeBlks.numX, mCodeBlks.numY, params.allocatorA);
   return CreateEmptyTagTree(&mZeroBitPlanes, mCodeBlks.numX, mCodeBlks.numY, params.allocatorA);
 }
@@ -19,6 +21,7 @@ int JP2KSbPrecinct::InitJP2KSbPrecinct_Roi(JP2KSb* band, const JP2KRect& rect, c
 
 void JP2KSbPrecinct::Die() {
   if (mBand == nullptr) return;
+  mCodeBlks.Die();
   FreeTagTree(&mInclusion, mBand->mParams->allocatorA);
   FreeTagTree(&mZeroBitPlanes, mBand->mParams->allocatorA);
 }
@@ -81,6 +84,7 @@ void JP2KSb::Die() {
   if (mParts == nullptr) return;
   for (int i = 0; i < mPrecincts.NumCells(); ++i) mParts[i].Die();
   Release(mParts, mParams->allocatorA);
+  mPrecincts.Die();
 }
 
 JP2KSbPrecinct* JP2KSb::GetPrecinct(int x, int y) const {
@@ -88,13 +92,24 @@ JP2KSbPrecinct* JP2KSb::GetPrecinct(int x, int y) const {
   return mParts != nullptr && PointIsInsideRect(&grid, x, y) ? &mParts[y * mPrecincts.numX + x] : nullptr;
 }
 
-int JP2KPrecinct::InitJP2KPrecinct(const JP2KSb* bands, int numBands, int x, int y, const JP2KDecodeParams* params) {
-  mParams = params;
-  for (int i = 0; i < numBands; ++i) {
-    JP2KSbPrecinct* part = bands[i].GetPrecinct(x, y);
+int JP2KPrecinct::InitJP2KPrecinct(const JP2KResolution& resolution, int x, int y) {
+  mParams = resolution.mParams;
+  mPackets = &mOwnPackets;
+  for (int i = 0; i < resolution.NumBands(); ++i) {
+    JP2KSbPrecinct* part = resolution.mBands[i].GetPrecinct(x, y);
     if (part->NumCodeBlks() != 0) mParts[mNumParts++] = part;
   }
   return kJP2KOk;
+}
+
+int JP2KPrecinct::InitJP2KPrecinct_Roi(const JP2KResolution& resolution, int x, int y) {
+  InitJP2KPrecinct(resolution, x, y);
+  mPackets = resolution.GetParentComp()->GetDecodedPktHdrLenInfo()->GetPacketLog(resolution.mLevel, x, y);
+  return kJP2KOk;
+}
+
+void JP2KPrecinct::Die() {
+  if (mParams != nullptr) mOwnPackets.Die(mParams->allocatorA);
 }
 
 int JP2KResolution::InitJP2KResolution(int level, const JP2KRect& box, JP2KSb* bands, JP2KDecodeParams* params) {
@@ -103,18 +118,33 @@ int JP2KResolution::InitJP2KResolution(int level, const JP2KRect& box, JP2KSb* b
   mBands = bands;
   mParams = params;
   mGrid.InitBlk(Reduced(box, coding.levels - level), coding.precinctWidthExps[level], coding.precinctHeightExps[level]);
+  mGrid.GenerateSubBlks();
   return kJP2KOk;
+}
+
+int JP2KResolution::InitJP2KResolution_Roi(int level, const JP2KRect& box, JP2KSb* bands, IJP2KTileComponent* parent,
+                                           JP2KDecodeParams* params) {
+  mParent = parent;
+  return InitJP2KResolution(level, box, bands, params);
 }
 
 void JP2KResolution::GatherPrecincts() {
   mPrecincts = NewZeroed<JP2KPrecinct>(GetNumPrecincts(), mParams->allocatorA);
   for (int y = 0; y < mGrid.numY; ++y) {
-    for (int x = 0; x < mGrid.numX; ++x) GetPrecinct(x, y)->InitJP2KPrecinct(mBands, NumBands(), x, y, mParams);
+    for (int x = 0; x < mGrid.numX; ++x) {
+      if (GetParentComp() != nullptr) {
+        GetPrecinct(x, y)->InitJP2KPrecinct_Roi(*this, x, y);
+      } else {
+        GetPrecinct(x, y)->InitJP2KPrecinct(*this, x, y);
+      }
+    }
   }
 }
 
 void JP2KResolution::Die() {
   if (mParams == nullptr) return;
   for (int i = 0; i < NumBands(); ++i) mBands[i].Die();
+  for (int i = 0; mPrecincts != nullptr && i < GetNumPrecincts(); ++i) mPrecincts[i].Die();
   Release(mPrecincts, mParams->allocatorA);
+  mGrid.Die();
 }

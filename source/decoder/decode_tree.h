@@ -8,9 +8,12 @@
 
 #include "decoder/block_grid.h"
 #include "decoder/code_block.h"
+#include "decoder/packet_index.h"
 #include "decoder/tag_tree.h"
 #include "transform/band_table.h"
 
+struct IJP2KTileComponent;
+struct JP2KResolution;
 struct JP2KSb;
 
 // The packet at hand, and what it is read into.
@@ -37,6 +40,8 @@ struct JP2KSbPrecinct {
 
   // Returns 0, or kJP2KOverflow for a length beyond the supported range, which fails the reader.
   int DecodePacketHeader(const Packet& packet);
+  // For an empty packet: no code-block is included, and each stays as the earlier layers have left it.
+  void PropagateCodeBlkInfo() { mFirstIncluded = kNoCodeBlk; }
   // Each takes the contributions that the header has announced.
   void DecodePrecinct(const Packet& packet);
   void DecodePrecinct_Roi(const Packet& packet);
@@ -111,7 +116,15 @@ struct JP2KSb {
 
 struct JP2KPrecinct {
   // With the parts of precinct (x, y) in the bands of its resolution.
-  int InitJP2KPrecinct(const JP2KSb* bands, int numBands, int x, int y, const JP2KDecodeParams* params);
+  int InitJP2KPrecinct(const JP2KResolution& resolution, int x, int y);
+  // The same for a strip, whose packet index holds the log.
+  int InitJP2KPrecinct_Roi(const JP2KResolution& resolution, int x, int y);
+  void Die();
+
+  bool HasMetPacket(int layer) const { return mPackets->Offset(layer) != kPacketNotMet; }
+  // By layer, as far as packets have been met.
+  const int64_t* GetPacketOffsetsArray() const { return mPackets->offsets; }
+  const int* GetPacketHeaderLengthsArray() const { return mPackets->headerLengths; }
 
   // Each reads the precinct's next packet. The result is 0; kJP2KEndOfCodestream for an empty packet;
   // kJP2KMissingMarker without an SOP or EPH that was due, which does no harm; or that of a band part's header.
@@ -124,7 +137,8 @@ struct JP2KPrecinct {
   const JP2KDecodeParams* mParams;
   JP2KSbPrecinct* mParts[kBandsPerLevel];  // Those that have area.
   int mNumParts;
-  int mNextLayer;
+  PacketLog* mPackets;  // mOwnPackets, or an entry of the packet index.
+  PacketLog mOwnPackets;
 
  private:
   int ReadPacket(const Packet& packet, void (JP2KSbPrecinct::*readBody)(const Packet&));
@@ -138,13 +152,18 @@ struct PacketCursor {
 };
 
 struct JP2KResolution {
-  // `box` is that of the tile-component. The bands are set up between the two steps, on mGrid.
+  // These make mGrid, from the box of the tile-component. The second is for a strip.
   int InitJP2KResolution(int level, const JP2KRect& box, JP2KSb* bands, JP2KDecodeParams* params);
+  int InitJP2KResolution_Roi(int level, const JP2KRect& box, JP2KSb* bands, IJP2KTileComponent* parent,
+                             JP2KDecodeParams* params);
+  // Once the bands have been set up on mGrid, and a strip has its packet index.
   void GatherPrecincts();
   // Also releases the bands.
   void Die();
 
   int NumBands() const { return mLevel == 0 ? 1 : kBandsPerLevel; }
+  // Null unless the tree is that of a strip.
+  IJP2KTileComponent* GetParentComp() const { return mParent; }
   int GetNumPrecincts() const { return mGrid.NumCells(); }
   JP2KPrecinct* GetPrecinct(int index) const { return &mPrecincts[index]; }
   JP2KPrecinct* GetPrecinct(int x, int y) const { return GetPrecinct(y * mGrid.numX + x); }
@@ -152,6 +171,7 @@ struct JP2KResolution {
   JP2KSb* mBands;
   JP2KPrecinct* mPrecincts;
   JP2KDecodeParams* mParams;
+  IJP2KTileComponent* mParent;
   int mLevel;
   JP2KBlk mGrid;  // The resolution's box, cut into precincts.
   PacketCursor mCursor;

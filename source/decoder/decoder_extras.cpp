@@ -1,4 +1,4 @@
-// Operations of a decoder's tile-components that the library itself never calls.
+// Operations of a decoder that the library itself never calls.
 #include <algorithm>
 
 #include "decoder/decode_tree.h"
@@ -34,4 +34,42 @@ int IJP2KTileComponent::FindStateMemoryRequiredForDecode(int level) {
     }
   }
   return static_cast<int>(std::min(bytes, kMaxAllocation));
+}
+
+// ---- Reading the packet index ----
+
+const int64_t* JP2KPktHdrLengthInfoAtTileCompLevel::GetPktOffsets(int level, int precinct) const {
+  const PacketLog* log = GetPacketLog(level, precinct);
+  return log != nullptr ? log->offsets : nullptr;
+}
+
+const int64_t* JP2KPktHdrLengthInfoAtTileCompLevel::GetPktOffsets(int level, int x, int y) const {
+  return GetPktOffsets(level, RasterIndex(level, x, y));
+}
+
+const int* JP2KPktHdrLengthInfoAtTileCompLevel::GetPktHeaderLengths(int level, int precinct) const {
+  const PacketLog* log = GetPacketLog(level, precinct);
+  return log != nullptr ? log->headerLengths : nullptr;
+}
+
+const int* JP2KPktHdrLengthInfoAtTileCompLevel::GetPktHeaderLengths(int level, int x, int y) const {
+  return GetPktHeaderLengths(level, RasterIndex(level, x, y));
+}
+
+int64_t JP2KPktHdrLengthInfoAtTileCompLevel::GetPktOffset(int level, int precinct, int layer) const {
+  const PacketLog* log = GetPacketLog(level, precinct);
+  return log != nullptr && HasLayer(layer) ? log->Offset(layer) : 0;
+}
+
+int64_t JP2KPktHdrLengthInfoAtTileCompLevel::GetPktOffset(int level, int x, int y, int layer) const {
+  return GetPktOffset(level, RasterIndex(level, x, y), layer);
+}
+
+int JP2KPktHdrLengthInfoAtTileCompLevel::GetPktHdrLength(int level, int precinct, int layer) const {
+  const PacketLog* log = GetPacketLog(level, precinct);
+  return log != nullptr && HasLayer(layer) ? log->HeaderLength(layer) : 0;
+}
+
+int JP2KPktHdrLengthInfoAtTileCompLevel::GetPktHdrLength(int level, int x, int y, int layer) const {
+  return GetPktHdrLength(level, RasterIndex(level, x, y), layer);
 }

@@ -145,6 +145,7 @@ int IJP2KImage::InitDecoderEx(void* stream, JP2KStreamProcsEx* procs, JP2KDecOpt
   CreateDecodingTileComponents(*this);
   CreateTiles(*this, coded);
   mCStmCache->SetTileInfo(mGeometry->numXTiles, mGeometry->numYTiles);
+  SetFirstBandDecodedFlag();
   mInitialised = true;
   return kJP2KOk;
 }

@@ -45,7 +45,7 @@ void JP2KSbPrecinct::SkipPrecinct(const Packet& packet) {
 
 int JP2KPrecinct::ReadPacket(const Packet& packet, void (JP2KSbPrecinct::*readBody)(const Packet&)) {
   const int result = DecodePacketHeader(packet);
-  if (result == kJP2KEndOfCodestream || packet.reader->Failed()) return result;
+  if (packet.reader->Failed()) return result;
   for (int i = 0; i < mNumParts; ++i) {
     JP2KSbPrecinct& part = *mParts[i];
     (part.*readBody)(packet);

@@ -111,10 +111,18 @@ int JP2KSbPrecinct::DecodePacketHeader(const Packet& packet) {
 
 int JP2KPrecinct::DecodePacketHeader(const Packet& packet) {
   TilePartReader* reader = packet.reader;
+  mPackets->Add(reader->Position(), mParams->coding->layers, mParams->allocatorA);
+
   const int start = reader->BeginPacketHeader(mParams->coding->useSOP);
-  int result = reader->Bit() ? kJP2KOk : kJP2KEndOfCodestream;
-  for (int i = 0; i < mNumParts && result == kJP2KOk; ++i) result = mParts[i]->DecodePacketHeader(packet);
+  int result = kJP2KOk;
+  if (reader->Bit()) {
+    for (int i = 0; i < mNumParts && result == kJP2KOk; ++i) result = mParts[i]->DecodePacketHeader(packet);
+  } else {
+    for (int i = 0; i < mNumParts; ++i) mParts[i]->PropagateCodeBlkInfo();
+    result = kJP2KEndOfCodestream;
+  }
   const int end = reader->EndPacketHeader(mParams->coding->useEPH);
+  if (!reader->Failed()) mPackets->SetLastHeaderEnd(reader->Position());
   if (result != kJP2KOk) return result;
   return start != kJP2KOk ? start : end;
 }

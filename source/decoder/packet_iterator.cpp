@@ -44,9 +44,8 @@ bool PacketIterator::Next(PacketId* packet) {
     Advance(&resolution);
     Enqueue(turn.component, turn.level);
 
-    JP2KPrecinct* precinct = resolution.GetPrecinct(packet->precinct);
-    if (packet->layer == precinct->mNextLayer) {
-      ++precinct->mNextLayer;
+    // An earlier progression that was broken off may have had the packet already.
+    if (!resolution.GetPrecinct(packet->precinct)->HasMetPacket(packet->layer)) {
       ++resolution.mNumPacketsRead;
       return true;
     }

@@ -23,7 +23,7 @@ class PacketIterator {
   // For a tile that has its trees. The queue takes over the tile's allocator B.
   explicit PacketIterator(JP2KTile* tile);
 
-  // Counts the packet as read. False when the progressions known so far have no more.
+  // Counts the packet as read, so the caller must read it. False when the progressions known so far have no more.
   bool Next(PacketId* packet);
 
  private:

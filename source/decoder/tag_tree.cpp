@@ -8,8 +8,19 @@
 
 namespace {
 
-// The node at which the decoding of a leaf stands. A bound reaches a node only when its turn comes, so that no bit
-// costs more than one path through the tree.
+struct Level {
+  TagTreeNode& At(int x, int y) const { return nodes[y * width + x]; }
+  bool IsRoot() const { return width == 1 && height == 1; }
+  Level Above() const { return {nodes + width * height, CeilShift(width, 1), CeilShift(height, 1)}; }
+
+  TagTreeNode* nodes;
+  int width;
+  int height;
+};
+
+Level LeavesOf(const tag_TagTree& tree) { return {tree.nodes, tree.width, tree.height}; }
+
+// The node at which the decoding of a leaf stands, and the least that its value can be.
 struct OpenNode {
   TagTreeNode* node;
   int level;
@@ -17,17 +28,35 @@ struct OpenNode {
 };
 
 OpenNode FindOpenNode(const tag_TagTree& tree, int x, int y) {
-  TagTreeNode* nodes = tree.nodes;
-  int width = tree.width;
-  int height = tree.height;
-  for (int level = 0;; ++level) {
-    TagTreeNode* node = &nodes[(y >> level) * width + (x >> level)];
-    if (width == 1 && height == 1) return {node, level, node->value};
-    nodes += width * height;
-    width = CeilShift(width, 1);
-    height = CeilShift(height, 1);
-    const TagTreeNode& parent = nodes[(y >> (level + 1)) * width + (x >> (level + 1))];
-    if (parent.known) return {node, level, std::max(node->value, parent.value)};
+  Level level = LeavesOf(tree);
+  for (int index = 0;; ++index, x >>= 1, y >>= 1) {
+    TagTreeNode& node = level.At(x, y);
+    if (level.IsRoot()) return {&node, index, node.value};
+    level = level.Above();
+    const TagTreeNode& parent = level.At(x >> 1, y >> 1);
+    if (parent.known) return {&node, index, std::max(node.value, parent.value)};
+  }
+}
+
+// Raises the bound of a node and of all below it. Those learn of it only when their turn comes, so that no bit costs
+// more than one path through the tree.
+void IncrementTagTreeNodes(const OpenNode& open) {
+  open.node->value = static_cast<uint16_t>(std::min<int>(open.bound + 1, UINT16_MAX));
+}
+
+// Whether the up to four children of node (x, y) of the next level are decoded.
+bool ChildrenAreDecoded(const Level& children, int x, int y) {
+  const int right = std::min(2 * x + 1, children.width - 1);
+  const int bottom = std::min(2 * y + 1, children.height - 1);
+  return children.At(right, bottom).decoded && children.At(2 * x, bottom).decoded &&
+         children.At(right, 2 * y).decoded && children.At(2 * x, 2 * y).decoded;
+}
+
+// Marks leaf (x, y) as decoded, and the nodes above it that were waiting only for that one.
+void PropagateTagTreeDecodedFlags(const tag_TagTree& tree, int x, int y) {
+  for (Level level = LeavesOf(tree);; level = level.Above(), x >>= 1, y >>= 1) {
+    level.At(x, y).decoded = true;
+    if (level.IsRoot() || !ChildrenAreDecoded(level, x >> 1, y >> 1)) return;
   }
 }
 
@@ -48,12 +77,18 @@ void FreeTagTree(tag_TagTree* tree, JP2KBlkAllocator* allocator) {
 
 bool UpdateTagTree(tag_TagTree* tree, bool bit, int x, int y) {
   const OpenNode open = FindOpenNode(*tree, x, y);
-  *open.node = {static_cast<uint16_t>(std::min<int>(open.bound + !bit, UINT16_MAX)), bit};
-  return bit && open.level == 0;
+  if (bit) {
+    open.node->value = static_cast<uint16_t>(open.bound);
+    open.node->known = true;
+    if (open.level == 0) PropagateTagTreeDecodedFlags(*tree, x, y);
+  } else {
+    IncrementTagTreeNodes(open);
+  }
+  return GetIsDecodedFlag(x, y, tree);
 }
 
 int GetCurrValue(int x, int y, const tag_TagTree* tree) { return FindOpenNode(*tree, x, y).bound; }
 
-bool GetIsDecodedFlag(int x, int y, const tag_TagTree* tree) { return tree->nodes[y * tree->width + x].known; }
+bool GetIsDecodedFlag(int x, int y, const tag_TagTree* tree) { return LeavesOf(*tree).At(x, y).decoded; }
 
 int FindOpenLevel(int x, int y, const tag_TagTree* tree) { return FindOpenNode(*tree, x, y).level; }

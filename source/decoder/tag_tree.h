@@ -7,7 +7,8 @@ class JP2KBlkAllocator;
 
 struct TagTreeNode {
   uint16_t value;  // A lower bound until the node is known; its parent's value is one too. It saturates.
-  bool known;
+  bool known;      // The value is final.
+  bool decoded;    // So are those of all the leaves below.
 };
 
 struct tag_TagTree {

@@ -46,12 +46,12 @@ void JP2KTile::Retarget(int level) {
   mTargetLevelDone = CountMissingPackets({mLastDecodedLevel, level, nullptr, false}) == 0;
 }
 
-int JP2KTile::DecodeTilePart(JP2KCStmCache* cache, int keptLevel, int level) {
-  return DecodeTilePart(cache, keptLevel, level, /*stopAtTarget=*/false);
+int JP2KTile::DecodeTilePart(JP2KCStmCache* cache, int prevLevel, int level) {
+  return DecodeTilePart(cache, prevLevel, level, /*stopAtTarget=*/false);
 }
 
-int JP2KTile::DecodeTilePart(JP2KCStmCache* cache, int keptLevel, int level, bool stopAtTarget) {
-  return ReadTilePart(cache, {keptLevel, level, nullptr, stopAtTarget});
+int JP2KTile::DecodeTilePart(JP2KCStmCache* cache, int prevLevel, int level, bool stopAtTarget) {
+  return ReadTilePart(cache, {prevLevel, level, nullptr, stopAtTarget});
 }
 
 int JP2KTile::DecodeTilePart_Roi(JP2KCStmCache* cache, int level, const JP2KRect* strip) {
@@ -59,7 +59,7 @@ int JP2KTile::DecodeTilePart_Roi(JP2KCStmCache* cache, int level, const JP2KRect
 }
 
 int JP2KTile::ReadTilePart(JP2KCStmCache* cache, const Request& request) {
-  mTilePartMet = true;
+  mTilePartHdrRead = true;
   TilePartReader reader(cache);
   if (ReadHeaderUnlessCut(cache, &reader)) {
     if (!HasTheImagesLevels()) return kJP2KNotSupported;
@@ -108,7 +108,7 @@ int64_t JP2KTile::CountMissingPackets(const Request& request) const {
   if (mDamaged) return 0;
   int64_t count = 0;
   for (const IJP2KTileComponent* component : *this) {
-    for (int level = request.keptLevel + 1; level <= request.level && request.Wants(*component); ++level) {
+    for (int level = request.prevLevel + 1; level <= request.level && request.Wants(*component); ++level) {
       count += int64_t{component->GetNumPrecincts(level)} * mTileParams->coding->layers;
       count -= component->mResolutions[level].mNumPacketsRead;
     }
@@ -132,7 +132,7 @@ void JP2KTile::ReadPackets(TilePartReader* reader, const Request& request) {
 bool JP2KTile::ReadPacket(const PacketId& packet, TilePartReader* reader, const Request& request) {
   IJP2KTileComponent& component = *mComps[packet.component];
   const bool isFiner = packet.level > request.level;
-  const bool isNeeded = !isFiner && packet.level > request.keptLevel && request.Wants(component);
+  const bool isNeeded = !isFiner && packet.level > request.prevLevel && request.Wants(component);
   if (isNeeded && request.strip != nullptr) {
     component.DecodePacket_Roi(packet.precinct, packet.level, packet.layer, reader);
   } else if (isNeeded) {

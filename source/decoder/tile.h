@@ -32,14 +32,14 @@ struct JP2KTile {
   // Reads a tile-part header, from SOT through SOD, and applies it; the first one starts the tile afresh. Returns 0.
   int ReadHdrAndInit(JP2KCStmCache* cache);
 
-  // Each reads the tile-part at the cursor, and decodes its packets above `keptLevel` and up to `level`. The result is
+  // Each reads the tile-part at the cursor, and decodes its packets above `prevLevel` and up to `level`. The result is
   // 0, or kJP2KNotSupported unless all components have the image's number of levels. A damaged packet ends the tile's
   // data.
   //
   // For a stream that is read straight through: this leaves the cursor behind the tile-part.
-  int DecodeTilePart(JP2KCStmCache* cache, int keptLevel, int level);
+  int DecodeTilePart(JP2KCStmCache* cache, int prevLevel, int level);
   // With `stopAtTarget`, reading ends as soon as no packet up to `level` is missing.
-  int DecodeTilePart(JP2KCStmCache* cache, int keptLevel, int level, bool stopAtTarget);
+  int DecodeTilePart(JP2KCStmCache* cache, int prevLevel, int level, bool stopAtTarget);
   // The same for the code-blocks of a strip, in the components that have an output image.
   int DecodeTilePart_Roi(JP2KCStmCache* cache, int level, const JP2KRect* strip);
 
@@ -63,7 +63,7 @@ struct JP2KTile {
 
   int mLastDecodedLevel;  // Of the lower-resolution images that incremental decoding keeps; or kNoLevel.
   int mOutputBits;        // The depth of the finished output images; 0 while there are none.
-  bool mTilePartMet;      // The reading of a tile-part has begun, now or in an earlier decode.
+  bool mTilePartHdrRead;  // The reading of a tile-part has begun, now or in an earlier decode.
 
   // The state of one reading of the tile-parts.
   int mLastTilePartIndex;  // -1 before the first.
@@ -76,7 +76,7 @@ struct JP2KTile {
 
  private:
   struct Request {
-    int keptLevel;
+    int prevLevel;
     int level;
     const JP2KRect* strip;
     bool stopAtTarget;

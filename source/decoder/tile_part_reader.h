@@ -12,6 +12,7 @@ class TilePartReader {
   // With the cache on an SOT marker. The caller goes on to read the tile-part's header.
   explicit TilePartReader(JP2KCStmCache* cache);
 
+  int64_t Position() const { return mCache->GetCurPos() + mSkipped; }
   bool Failed() const { return mFailed; }
   // For a packet that cannot be made sense of.
   void Fail() { mFailed = true; }
@@ -45,7 +46,7 @@ class TilePartReader {
   enum class Evidence { kEndsThere, kGoesOn, kOutOfReach };
 
   void Require(int count) {
-    if (JP2K_UNLIKELY(mCache->GetCurPos() + mSkipped + count > mEnd)) MeetEnd();
+    if (JP2K_UNLIKELY(Position() + count > mEnd)) MeetEnd();
   }
   bool Buffer(int count);
   void MeetEnd();

@@ -17,6 +17,41 @@ void FillBandTable(IJP2KTileComponent* component, int level) {
                     Height(plane), component->mSubBandArray);
 }
 
+bool IsForStrip(const IJP2KTileComponent& component) { return component.GetSbRects() != nullptr; }
+
+// Each sets up a resolution and its bands, whose code-blocks are numbered on from those of the lower ones.
+void InitWholeResolution(IJP2KTileComponent* component, int level) {
+  JP2KResolution& resolution = component->mResolutions[level];
+  JP2KSb* bands = component->mSubBands;
+  JP2KDecodeParams* params = component->mDecodeParams;
+  const int stride = Width(PlaneBox(*component, component->mTargetResLevel));
+  resolution.InitJP2KResolution(level, component->mTileGeometry->box, &bands[FirstBandOf(level)], params);
+  for (int band = FirstBandOf(level); band < NumBands(level); ++band) {
+    bands[band].InitJP2KSb(component->mSubBandArray, band, resolution.mGrid, stride, component->mNumCodeBlks, params);
+    component->mNumCodeBlks += bands[band].mNumCodeBlks;
+  }
+}
+
+void InitStripResolution(IJP2KTileComponent* component, int level) {
+  JP2KResolution& resolution = component->mResolutions[level];
+  JP2KSb* bands = component->mSubBands;
+  JP2KDecodeParams* params = component->mDecodeParams;
+  resolution.InitJP2KResolution_Roi(level, component->mTileGeometry->box, &bands[FirstBandOf(level)], component,
+                                    params);
+  for (int band = FirstBandOf(level); band < NumBands(level); ++band) {
+    bands[band].InitJP2KSb_Roi(component->mSubBandArray, band, resolution.mGrid, component->mSbRects[band],
+                               component->mNumCodeBlks, params);
+    component->mNumCodeBlks += bands[band].mNumCodeBlks;
+  }
+}
+
+void CreatePacketIndex(IJP2KTileComponent* component) {
+  const JP2KDecodeParams& params = *component->mDecodeParams;
+  component->mDecodedPktHdrLenInfo = NewZeroed<JP2KPktHdrLengthInfoAtTileCompLevel>(1, params.allocatorA);
+  component->mDecodedPktHdrLenInfo->InitJP2KPrecinctHdrLengthInfo(params.coding->levels, params.coding->layers,
+                                                                  component->mResolutions, params.allocatorA);
+}
+
 }  // namespace
 
 int IJP2KTileComponent::InitDecodeDataStructs(int level) {
@@ -26,7 +61,7 @@ int IJP2KTileComponent::InitDecodeDataStructs(int level) {
   return InitializeCodeBlksForDecode();
 }
 
-int IJP2KTileComponent::ModifyDecodeDataStructs(int /*previousLevel*/, int level) {
+int IJP2KTileComponent::ModifyDecodeDataStructs(int /*prevLevel*/, int level) {
   mTargetResLevel = level;
   AllocateImageDataForDecode(level);
   FillBandTable(this, level);
@@ -54,25 +89,19 @@ void IJP2KTileComponent::BuildBandTable(int level) {
 
 void IJP2KTileComponent::BuildResolutions() {
   const int levels = mDecodeParams->coding->levels;
-  const int stride = Width(PlaneBox(*this, mTargetResLevel));
   mSubBands = NewZeroed<JP2KSb>(NumBands(levels), mDecodeParams->allocatorA);
   mResolutions = NewZeroed<JP2KResolution>(levels + 1, mDecodeParams->allocatorA);
   mNumCodeBlks = 0;
 
   for (int level = 0; level <= levels; ++level) {
-    JP2KResolution& resolution = mResolutions[level];
-    resolution.InitJP2KResolution(level, mTileGeometry->box, &mSubBands[FirstBandOf(level)], mDecodeParams);
-    for (int band = FirstBandOf(level); band < NumBands(level); ++band) {
-      if (mSbRects != nullptr) {
-        mSubBands[band].InitJP2KSb_Roi(mSubBandArray, band, resolution.mGrid, mSbRects[band], mNumCodeBlks,
-                                       mDecodeParams);
-      } else {
-        mSubBands[band].InitJP2KSb(mSubBandArray, band, resolution.mGrid, stride, mNumCodeBlks, mDecodeParams);
-      }
-      mNumCodeBlks += mSubBands[band].mNumCodeBlks;
+    if (IsForStrip(*this)) {
+      InitStripResolution(this, level);
+    } else {
+      InitWholeResolution(this, level);
     }
-    resolution.GatherPrecincts();
   }
+  if (IsForStrip(*this)) CreatePacketIndex(this);
+  for (int level = 0; level <= levels; ++level) mResolutions[level].GatherPrecincts();
 }
 
 int IJP2KTileComponent::InitializeCodeBlksForDecode() {
@@ -96,6 +125,7 @@ void IJP2KTileComponent::FreeDecodeTree() {
   Release(mCodeBlks);
   FreeConstantCodeBlkStates(mDecodeParams);
   Release(mSbRects, allocator);
+  Destroy(mDecodedPktHdrLenInfo, allocator);
 }
 
 void IJP2KTileComponent::DieAsDecoder() { Destroy(mDecodeParams); }

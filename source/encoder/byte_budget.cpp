@@ -73,13 +73,13 @@ int64_t RequestedBudget(IJP2KImage& image) {
   const JP2KEncOpt& options = *image.mEncOpt;
   switch (options.rateMode) {
     case kJP2KRateTargetSize: return BudgetForTargetSize(image);
-    case kJP2KRateFileSize: return options.fileSize - PacketAllowance(image, options.numColorChannels);
+    case kJP2KRateFileSize: return options.fileSize - PacketAllowance(image, CountColorChannels(options));
     case kJP2KRateBitsPerPixel:
       return BytesAtBitRate(image, options.bitsPerPixel) - WrittenExtraDataBytes(image) -
              TilePartBytes(image, image.mNumComponents) - kHeaderAllowance -
              PacketAllowance(image, image.mNumComponents);
     case kJP2KRateColorBitsPerPixel:
-      return BytesAtBitRate(image, options.colorBitsPerPixel) - PacketAllowance(image, options.numColorChannels);
+      return BytesAtBitRate(image, options.colorBitsPerPixel) - PacketAllowance(image, CountColorChannels(options));
     default: return BytesAtQuality(image.mRawColourDataLen, image.mQuality);
   }
 }

@@ -88,10 +88,10 @@ class QccList {
 
 // A COC for each extra channel, which is always reversible. They follow the colour channels.
 ScratchArray<__codingparams__> ListCocs(const JP2KEncOpt& options, int numWritten) {
-  ScratchArray<__codingparams__> cocs(numWritten - options.numColorChannels);
+  ScratchArray<__codingparams__> cocs(numWritten - CountColorChannels(options));
   for (int extra = 0; extra < cocs.size(); ++extra) {
     cocs[extra] = MakeCodingRecord(options);
-    cocs[extra].component = options.numColorChannels + extra;
+    cocs[extra].component = CountColorChannels(options) + extra;
     cocs[extra].irreversible = 0;
   }
   return cocs;

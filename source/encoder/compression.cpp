@@ -3,7 +3,10 @@
 
 #include <climits>
 
+#include "encoder/convex_hull.h"
 #include "encoder/encoder_state.h"
+#include "encoder/pcrd_info.h"
+#include "encoder/size_model.h"
 #include "encoder/written_components.h"
 #include "image/image.h"
 #include "transform/wavelet_plane.h"
@@ -38,39 +41,64 @@ void CompressTileComponent(IJP2KTileComponent& tileComponent, SharedPlanes& shar
   tileComponent.SetScratchPad(&shared.scratch);
   tileComponent.SetROIMask(&shared.roiMask);
   tileComponent.EmptyOutputImage();  // Where previews will go.
+  if (tileComponent.GetProgData() == nullptr)
+    tileComponent.SetProgData(tileComponent.GetParentImagePtr()->NewImageData());
   tileComponent.Compress();
 }
 
-void AddToRawLengths(IJP2KImage& image, int component, int length) {
-  if (length > INT_MAX - image.mRawDataLen) ThrowError(kJP2KOverflow, {kOriginImage, __LINE__});
-  image.mRawDataLen += length;
-  if (IsColorChannel(*image.mEncOpt, component)) image.mRawColourDataLen += length;
+template <class Visit>
+void ForEachTileComponent(const IJP2KImage& image, int tile, Visit visit) {
+  for (int component = 0; component < image.mNumComponents; ++component) {
+    if (IJP2KTileComponent* tileComponent = image.GetTileComponent(tile, component)) visit(*tileComponent, component);
+  }
 }
 
-// Calls `afterEach` for each tile-component that it has compressed.
-template <class AfterEach>
-void CompressNextTile(IJP2KImage& image, SharedPlanes& shared, AfterEach afterEach) {
-  const JP2KEncOpt& options = *image.mEncOpt;
-  EncoderState& state = *image.mEncoderState;
-  const int tile = state.tilesCompressed;
-  // Tile by tile, it is settled which components are written, and nothing needs totals, which could overflow.
-  const bool keepsResults = state.stage != EncoderStage::kTileByTile;
-  ScopeExit releaseSources([&] {
-    for (int component = 0; component < image.mNumComponents; ++component) {
-      if (!IsRoiChannel(options, component)) image.TileComponent(tile, component).ReleaseOrigImage();
-    }
+void FreeResults(const IJP2KImage& image, int tile) {
+  ForEachTileComponent(image, tile, [](IJP2KTileComponent& tileComponent, int) { tileComponent.FreePcrdBlks(); });
+}
+
+// Adds a tile's results to the image's totals, or with a `sign` of -1 takes them out.
+void CountResults(IJP2KImage& image, int tile, int sign) {
+  int64_t allBytes = image.mRawDataLen;
+  int64_t colorBytes = image.mRawColourDataLen;
+  ForEachTileComponent(image, tile, [&](const IJP2KTileComponent& tileComponent, int component) {
+    const int bytes = sign * tileComponent.GetRawDatalen();
+    allBytes += bytes;
+    if (IsColorChannel(*image.mEncOpt, component)) colorBytes += bytes;
   });
+  if (allBytes > INT_MAX) ThrowError(kJP2KOverflow, {kOriginImage, __LINE__});
+  image.mRawDataLen = static_cast<int>(allBytes);
+  image.mRawColourDataLen = static_cast<int>(colorBytes);
+  image.mEncoderState->tilesHeld += sign;
+  image.mCompressed = image.mEncoderState->tilesHeld == image.mNumTiles;
+}
+
+// Calls `afterEach` for each tile-component that it has compressed. A failure leaves the tile without results.
+template <class AfterEach>
+void CompressOneTile(IJP2KImage& image, int tile, SharedPlanes& shared, AfterEach afterEach) {
+  const JP2KEncOpt& options = *image.mEncOpt;
+  // Once the headers are out, it is settled which components are written.
+  const bool onlyWritten = image.mEncoderState->stage == EncoderStage::kTileByTile;
+  const ScopeExit releaseSources([&] {
+    ForEachTileComponent(image, tile, [](IJP2KTileComponent& tileComponent, int) { tileComponent.ReleaseOrigImage(); });
+  });
+  ScopeExit undo([&] { FreeResults(image, tile); });
 
   if (options.hasROI != 0) FetchMask(image, tile, shared.roiMask);
   image.ForwardCompTransform(tile, image.mNumComponents);
-  for (int component = 0; component < image.mNumComponents; ++component) {
-    if (keepsResults ? IsRoiChannel(options, component) : !IsWritten(options, component)) continue;
-    IJP2KTileComponent& tileComponent = image.TileComponent(tile, component);
+  ForEachTileComponent(image, tile, [&](IJP2KTileComponent& tileComponent, int component) {
+    if (onlyWritten && !IsWritten(options, component)) return;
     CompressTileComponent(tileComponent, shared);
-    if (keepsResults) AddToRawLengths(image, component, tileComponent.GetRawDatalen());
     afterEach();
-  }
-  image.mCompressed = ++state.tilesCompressed == image.mNumTiles;
+  });
+  CountResults(image, tile, 1);
+  undo.Dismiss();
+}
+
+void BeginCompression(IJP2KImage& image) {
+  const EncoderStage stage = image.mEncoderState->stage;
+  RequireInOrder(stage != EncoderStage::kWritten, __LINE__);
+  if (stage != EncoderStage::kTileByTile) EnterStage(image, EncoderStage::kCompressing);
 }
 
 void CompressEveryTile(IJP2KImage& image) {
@@ -85,23 +113,43 @@ void CompressEveryTile(IJP2KImage& image) {
     }
     image.JP2KUpdateProgress(++steps);
   };
-  while (!image.mCompressed) CompressNextTile(image, shared, reportStep);
+  for (int tile = 0; tile < image.mNumTiles; ++tile) CompressOneTile(image, tile, shared, reportStep);
   image.JP2KUpdateProgress(steps);
 }
 
 }  // namespace
 
-void CompressNextTile(IJP2KImage& image) {
-  SharedPlanes shared;
-  MakeScratch(image, shared.scratch);
-  CompressNextTile(image, shared, [] {});
+// Component 0 is a colour channel, and so always compressed.
+bool HoldsResults(const IJP2KImage& image, int tile) { return image.TileComponent(tile, 0).GetPCRDBlks() != nullptr; }
+
+void DropResults(IJP2KImage& image, int tile) {
+  if (!HoldsResults(image, tile)) return;
+  image.mRateAllocated = false;
+  image.mTransparencyCStmSize = image.mAlphaCStmSize = kSizeUnknown;
+  ForEachTileComponent(image, tile, [](const IJP2KTileComponent& tileComponent, int) {
+    if (IJP2KPCRDInfo* result = tileComponent.GetPCRDBlks()) result->ForgetLayers();
+  });
+  CountResults(image, tile, -1);
+  FreeResults(image, tile);
+  if (image.mEncoderState->tilesHeld > 0) return;
+
+  // With the last results gone, nothing points into the pools that served them.
+  for (JP2KBlkAllocator* pool : {image.mPCRDInfoAllocator, image.mHullAllocator, image.mLengthsAllocator,
+                                 image.mRateCtlAllocator, image.mPktHdrAllocator}) {
+    if (pool != nullptr) pool->ResetBlkAllocator();
+  }
+  ResetGlobalLambdaExtrema();
+}
+
+void DropAllResults(IJP2KImage& image) {
+  for (int tile = 0; tile < image.mNumTiles; ++tile) DropResults(image, tile);
 }
 
 int IJP2KImage::CompressImage() {
   RequireUsableEncoder();
-  RequireInOrder(mEncoderState->stage == EncoderStage::kInitialised, __LINE__);
-  EnterStage(*this, EncoderStage::kCompressing);
+  BeginCompression(*this);
   UnfinishedWork work(*this);
+  DropAllResults(*this);
   RunAndFinish([&] { CompressEveryTile(*this); }, [&] { EndPerCallProgress(*this); });
   work.Done();
   return kJP2KOk;
@@ -110,12 +158,10 @@ int IJP2KImage::CompressImage() {
 int IJP2KImage::CompressTile(int tile) {
   RequireUsableEncoder();
   RequireTile(tile);
-  RequireInOrder(tile == mEncoderState->tilesCompressed, __LINE__);
-  // Once the headers are out, a tile that is compressed must also be written.
-  RequireInOrder(mEncoderState->stage != EncoderStage::kTileByTile, __LINE__);
-  EnterStage(*this, EncoderStage::kCompressing);
-  UnfinishedWork work(*this);
-  CompressNextTile(*this);
-  work.Done();
+  BeginCompression(*this);
+  DropResults(*this, tile);
+  SharedPlanes shared;
+  MakeScratch(*this, shared.scratch);
+  CompressOneTile(*this, tile, shared, [] {});
   return kJP2KOk;
 }

@@ -1,7 +1,9 @@
-// The step that compressing a single tile and writing tile by tile have in common.
+// The results that compression leaves of a tile.
 #pragma once
 
 struct IJP2KImage;
 
-// Compresses the first tile that has not been compressed yet. It reports no progress and cannot be cancelled.
-void CompressNextTile(IJP2KImage& image);
+bool HoldsResults(const IJP2KImage& image, int tile);
+// Both leave the tiles as they were before compression, and the image without a rate allocation.
+void DropResults(IJP2KImage& image, int tile);
+void DropAllResults(IJP2KImage& image);

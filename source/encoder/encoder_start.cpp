@@ -7,6 +7,7 @@
 #include "encoder/option_checks.h"
 #include "encoder/pcrd_info.h"
 #include "encoder/pools.h"
+#include "encoder/size_model.h"
 #include "encoder/written_components.h"
 #include "image/image.h"
 #include "options/options.h"
@@ -75,8 +76,8 @@ void MakeTileComponents(IJP2KImage& image) {
 
 void MakeSampleInput(IJP2KImage& image) {
   image.mImageInput = NewZeroed<IJP2KImageInput>();
-  image.mImageInput->InitIJP2KImageInput(image.mImageDataProcs, image.mGeometry, image.mEncOpt->numColorChannels,
-                                         image.mGeometry->bitDepths[0]);
+  image.mImageInput->InitIJP2KImageInput(image.mImageDataProcs, image.mGeometry,
+                                         CountInterleavedChannels(*image.mEncOpt), image.mGeometry->bitDepths[0]);
 }
 
 // One run spans compression and writing, unless each call is to have its own or a search makes its length unknown.
@@ -113,8 +114,7 @@ int IJP2KImage::InitEncoderEx(JP2KEncOpt* options, void* stream, void* tempStrea
   mQualityTable = NewZeroed<int>(kQualityTableSize);
   mEncoderState = NewZeroed<EncoderState>();
   EnterStage(*this, EncoderStage::kInitialised);
-  mTransparencyCStmSize = -1;
-  mAlphaCStmSize = -1;
+  mTransparencyCStmSize = mAlphaCStmSize = kSizeUnknown;
   undo.Dismiss();
 
   mInitialised = true;

@@ -13,23 +13,25 @@ bool Agree(const JP2KEncOpt& a, const JP2KEncOpt& b, std::initializer_list<int J
 }
 
 // What the tile-components were made for.
-bool SameChannels(const JP2KEncOpt& a, const JP2KEncOpt& b) {
-  return a.geometry == b.geometry &&
-         Agree(a, b, {&JP2KEncOpt::numColorChannels, &JP2KEncOpt::hasROI, &JP2KEncOpt::roiComponent});
+bool SameChannels(const JP2KEncOpt& settled, const JP2KEncOpt& options) {
+  return settled.geometry == options.geometry &&
+         Agree(settled, options, {&JP2KEncOpt::numColorChannels, &JP2KEncOpt::hasROI}) &&
+         (options.hasROI == 0 || settled.roiComponent == options.roiComponent);
 }
 
-// What the code-blocks were coded by. Without rate allocation they get no hulls.
-bool SameCoding(const JP2KEncOpt& a, const JP2KEncOpt& b) {
-  return (a.rateMode == kJP2KRateNone) == (b.rateMode == kJP2KRateNone) &&
-         Agree(a, b,
-               {&JP2KEncOpt::levels, &JP2KEncOpt::irreversible, &JP2KEncOpt::componentTransform, &JP2KEncOpt::roiMethod,
+// What the code-blocks were coded by. Without rate allocation they get no hulls, so there is no way back from it.
+bool SameCoding(const JP2KEncOpt& settled, const JP2KEncOpt& options) {
+  return (settled.rateMode != kJP2KRateNone || options.rateMode == kJP2KRateNone) &&
+         (options.hasROI == 0 || settled.roiMethod == options.roiMethod) &&
+         Agree(settled, options,
+               {&JP2KEncOpt::levels, &JP2KEncOpt::irreversible, &JP2KEncOpt::componentTransform,
                 &JP2KEncOpt::codeBlockWidthExp, &JP2KEncOpt::codeBlockHeightExp, &JP2KEncOpt::resetContexts,
                 &JP2KEncOpt::terminateEachPass, &JP2KEncOpt::segmentationSymbols});
 }
 
 // What else a main header promises of the tiles that follow it.
-bool SameLayout(const JP2KEncOpt& a, const JP2KEncOpt& b) {
-  return Agree(a, b,
+bool SameLayout(const JP2KEncOpt& settled, const JP2KEncOpt& options) {
+  return Agree(settled, options,
                {&JP2KEncOpt::layers, &JP2KEncOpt::progressionOrder, &JP2KEncOpt::useSOP, &JP2KEncOpt::useEPH,
                 &JP2KEncOpt::codeExtraChannels, &JP2KEncOpt::hasTransparency, &JP2KEncOpt::codeTransparency,
                 &JP2KEncOpt::transparencyComponent});
@@ -70,10 +72,7 @@ void IJP2KImage::RequireUsableEncoder() const {
   CheckEncoderOptions(*mEncOpt);
 }
 
-void IJP2KImage::RequireCompressed() const { RequireCompressedTile(mNumTiles - 1); }
-
-void IJP2KImage::RequireCompressedTile(int tile) const {
+void IJP2KImage::RequireCompressed() const {
   RequireUsableEncoder();
-  RequireTile(tile);
-  RequireInOrder(mEncoderState->stage != EncoderStage::kTileByTile && tile < mEncoderState->tilesCompressed, __LINE__);
+  RequireInOrder(mCompressed && mEncoderState->stage != EncoderStage::kTileByTile, __LINE__);
 }

@@ -7,16 +7,17 @@ struct IJP2KImage;
 
 enum class EncoderStage {
   kInitialised,
-  kCompressing,  // Some tiles or all have been compressed, and nothing has been written.
+  kCompressing,  // Compression has begun, and nothing has been written.
   kTileByTile,   // The headers have been written, and each tile is written as it is compressed.
-  kWritten,      // The whole image has been written at once.
-  kFailed,       // A call has stopped halfway through compressing or writing.
+  kWritten,      // The whole image has been written at once, or that has failed.
+  kFailed,       // Compressing the whole image, or writing tile by tile, has stopped halfway.
 };
 
 struct EncoderState {
   EncoderStage stage;
-  int tilesCompressed;  // They are compressed in index order.
-  JP2KEncOpt settled;   // The options when the stage was entered: a shallow copy, only ever compared.
+  int tilesHeld;       // Tiles that have been compressed and still have their results.
+  int tilesWritten;    // Tile by tile, in index order.
+  JP2KEncOpt settled;  // The options when the stage was entered: a shallow copy, only ever compared.
 };
 
 void EnterStage(IJP2KImage& image, EncoderStage stage);

@@ -74,17 +74,6 @@ void EndWritingProgress(IJP2KImage& image, int steps) {
   EndPerCallProgress(image);
 }
 
-// With the results gone, nothing points into the pools that served them.
-void ReleaseTileResults(IJP2KImage& image, int tile) {
-  for (int component = 0; component < image.mNumComponents; ++component) {
-    if (IJP2KTileComponent* tileComponent = image.GetTileComponent(tile, component)) tileComponent->FreePcrdBlks();
-  }
-  for (JP2KBlkAllocator* pool : {image.mPCRDInfoAllocator, image.mHullAllocator, image.mLengthsAllocator,
-                                 image.mRateCtlAllocator, image.mPktHdrAllocator}) {
-    pool->ResetBlkAllocator();
-  }
-}
-
 }  // namespace
 
 void BuildFilePreamble(const IJP2KImage& image, JP2KEncDataMgr& boxes) {
@@ -115,10 +104,9 @@ int IJP2KImage::EncodeImage(int quality, int* outLength, float* outPSNR) {
   FreeComponentPlanes();
   FormLayers(*this, quality);  // If this fails or is cancelled, the call can be repeated.
 
-  UnfinishedWork work(*this);
+  // A second file could leave the end of the first behind it, so there is one attempt.
+  mEncoderState->stage = EncoderStage::kWritten;
   const int length = WriteWholeFile(*this);
-  EnterStage(*this, EncoderStage::kWritten);
-  work.Done();
   if (outLength != nullptr) *outLength = length;
   JP2KClearProgress();
   return kJP2KOk;
@@ -144,7 +132,9 @@ int IJP2KImage::CreateCodeStream() {
 int IJP2KImage::WriteJPXHeaders(unsigned int* outLength) {
   if (outLength != nullptr) *outLength = 0;
   RequireUsableEncoder();
-  RequireInOrder(mEncoderState->stage == EncoderStage::kInitialised, __LINE__);
+  const EncoderStage stage = mEncoderState->stage;
+  RequireInOrder(stage == EncoderStage::kInitialised || stage == EncoderStage::kCompressing, __LINE__);
+  DropAllResults(*this);
   EnterStage(*this, EncoderStage::kTileByTile);
   bMgr.WontUse();  // Paged buffers are never given back, and these last for one tile only.
 
@@ -161,16 +151,17 @@ int IJP2KImage::WriteJPXHeaders(unsigned int* outLength) {
 int IJP2KImage::CompressAndWriteTile(int tile, unsigned int* outLength) {
   RequireUsableEncoder();
   RequireTile(tile);
-  RequireInOrder(mEncoderState->stage == EncoderStage::kTileByTile && tile == mEncoderState->tilesCompressed, __LINE__);
+  RequireInOrder(mEncoderState->stage == EncoderStage::kTileByTile && tile == mEncoderState->tilesWritten, __LINE__);
+  CompressTile(tile);  // If this fails, the call can be repeated.
 
   UnfinishedWork work(*this);
-  CompressNextTile(*this);
   KeepEveryPassOfTile(*this, tile);
   int length = 0;
   const auto endAfterLastTile = [&] {
     if (tile == mNumTiles - 1) EndCodestream(*mCodeStm);
   };
   RunAndFinish([&] { length = CreateTileCodeStream(tile); }, endAfterLastTile);
+  ++mEncoderState->tilesWritten;
   work.Done();
   if (outLength != nullptr) *outLength = length;
   return kJP2KOk;
@@ -182,6 +173,6 @@ int IJP2KImage::CreateTileCodeStream(int tile) {
     for (int round = 0; round < writer.NumRounds(); ++round) writer.WriteRound(tile, round);
   };
   RunAndFinish(writeAll, [&] { EndWritingProgress(*this, 0); });
-  ReleaseTileResults(*this, tile);
+  DropResults(*this, tile);
   return ReportableLength(writer.BytesWritten());
 }

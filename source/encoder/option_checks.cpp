@@ -46,15 +46,16 @@ void CheckGeometry(const IJP2KImageGeometry* geometry) {
 }
 
 void CheckChannels(const JP2KEncOpt& options) {
-  const int count = options.geometry->numComponents;
-  const auto isExtraChannel = [&](int component) { return IsWithin(component, options.numColorChannels, count - 1); };
-  Require(IsWithin(options.numColorChannels, 1, count), kJP2KInvalidArgument, __LINE__);
-  Require(options.hasROI == 0 || isExtraChannel(options.roiComponent), kJP2KInvalidArgument, __LINE__);
+  const int last = options.geometry->numComponents - 1;
+  const int numColors = CountColorChannels(options);
+  Require(numColors >= 1, kJP2KInvalidArgument, __LINE__);
+  Require(options.hasROI == 0 || IsWithin(options.roiComponent, numColors, last), kJP2KInvalidArgument, __LINE__);
   if (options.hasTransparency != 0) {
-    Require(isExtraChannel(options.transparencyComponent) && !IsRoiChannel(options, options.transparencyComponent),
+    Require(IsWithin(options.transparencyComponent, numColors, last) &&
+                !IsRoiChannel(options, options.transparencyComponent),
             kJP2KInvalidArgument, __LINE__);
   }
-  if (options.componentTransform != 0 && options.numColorChannels >= kTransformedChannels) {
+  if (options.componentTransform != 0 && numColors >= kTransformedChannels) {
     Require(FirstDepthsAreEqual(*options.geometry, kTransformedChannels), kJP2KNotSupported, __LINE__);
   }
 }
@@ -88,11 +89,10 @@ void CheckEncoderOptions(const JP2KEncOpt& options) {
 
 void CheckSampleSource(const JP2KEncOpt& options, const JP2KImageDataProcs* procs) {
   Require(procs != nullptr, kJP2KInvalidArgument, __LINE__);
-  const bool interleaved = procs->GetInterleavedTile != nullptr;
-  const bool allInterleaved = interleaved && options.numColorChannels == options.geometry->numComponents;
-  Require(allInterleaved || procs->GetComponentTile != nullptr, kJP2KInvalidArgument, __LINE__);
-  Require(!interleaved || FirstDepthsAreEqual(*options.geometry, options.numColorChannels), kJP2KNotSupported,
+  const int numInterleaved = procs->GetInterleavedTile != nullptr ? CountInterleavedChannels(options) : 0;
+  Require(numInterleaved == options.geometry->numComponents || procs->GetComponentTile != nullptr, kJP2KInvalidArgument,
           __LINE__);
+  Require(FirstDepthsAreEqual(*options.geometry, numInterleaved), kJP2KNotSupported, __LINE__);
 }
 
 // The box writer knows best what it can express.

@@ -6,6 +6,7 @@
 #include "encoder/packet_body.h"
 #include "encoder/packet_header.h"
 #include "encoder/pcrd_info.h"
+#include "encoder/written_components.h"
 #include "image/image.h"
 
 struct PacketHeaderStore {
@@ -21,9 +22,11 @@ struct PacketHeaderStore {
 
 namespace {
 
-// Whether the code-blocks were coded without hulls, so that none of them can have been cut.
+// Whether rate control leaves the code-blocks alone, which then need not have pass lengths.
 bool IsWrittenWhole(const IJP2KTileComponent& tileComponent) {
-  return tileComponent.mIsAlphaChannel || tileComponent.GetParentImagePtr()->mEncOpt->rateMode == kJP2KRateNone;
+  const JP2KEncOpt& options = *tileComponent.GetParentImagePtr()->mEncOpt;
+  return options.rateMode == kJP2KRateNone ||
+         !IsColorChannel(options, tileComponent.GetTileGeometryParams()->component);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "encoder/code_block_encoder.h"
 #include "encoder/encoder_buffer.h"
+#include "encoder/layer_formation.h"
 #include "encoder/packet_body.h"
 #include "encoder/pools.h"
 #include "image/image.h"
@@ -45,6 +46,11 @@ void IJP2KPCRDInfo::FreeLayerTotals() {
   Release(layerValues, layerAllocator);
   Release(layerLengths, layerAllocator);
   numLayerTotals = 0;
+}
+
+void IJP2KPCRDInfo::ForgetLayers() {
+  if (numLayerTotals > 0) ReleaseLayerRecords(records, numRecords);
+  FreeLayerTotals();
 }
 
 // ---- The tile-component's view of its result ----

@@ -21,6 +21,8 @@ struct IJP2KPCRDInfo {
   // Replaces the two per-layer arrays by zeroed ones from `pool`, and clears `resolutionLengths`.
   void ResetLayerTotals(int layers, JP2KBlkAllocator* pool);
   void FreeLayerTotals();
+  // Takes back the code-blocks' per-layer records too, if layers have been formed.
+  void ForgetLayers();
 
   bool UsesMaxShift() const { return hasROI && roiMethod == kJP2KROIMaxShift; }
 

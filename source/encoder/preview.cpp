@@ -3,6 +3,7 @@
 
 #include <type_traits>
 
+#include "encoder/compression.h"
 #include "encoder/encoder_state.h"
 #include "encoder/partial_image.h"
 #include "encoder/pcrd_info.h"
@@ -26,8 +27,8 @@ bool AllocatesRate(const JP2KEncOpt& options) { return options.rateMode != kJP2K
 void RequirePreviewable(const IJP2KImage& image, const PreviewRequest& request) {
   image.RequireUsableEncoder();
   image.RequireTile(request.tile);
-  const bool ready =
-      AllocatesRate(*image.mEncOpt) ? image.mRateAllocated : request.tile < image.mEncoderState->tilesCompressed;
+  const bool compressed = HoldsResults(image, request.tile) || request.tile < image.mEncoderState->tilesWritten;
+  const bool ready = AllocatesRate(*image.mEncOpt) ? image.mRateAllocated : compressed;
   if (!ready || request.level < 0 || request.level > image.mEncOpt->levels) {
     ThrowError(kJP2KInvalidArgument, {kOriginPreview, __LINE__});
   }
@@ -91,11 +92,12 @@ template <class Sample>
 int PreviewColors(IJP2KImage& image, const PreviewRequest& request) {
   const JP2KEncOpt& options = *image.mEncOpt;
   const int tile = request.tile;
-  const int count = request.firstComponentOnly ? 1 : options.numColorChannels;
+  const int count = request.firstComponentOnly ? 1 : CountColorChannels(options);
   const ScopeExit releaseSources([&] {
-    for (int component = 0; component < options.numColorChannels; ++component) {
+    for (int component = 0; component < CountColorChannels(options); ++component) {
       image.TileComponent(tile, component).ReleaseOrigImage();
     }
+    image.mImageInput->FreeCachedTileData();  // The mask may have come in an interleaved tile.
   });
 
   image.ForwardCompTransform(tile, count);
@@ -120,7 +122,7 @@ int PreviewColors(IJP2KImage& image, const PreviewRequest& request) {
 
 bool IsPreviewedExtraChannel(const IJP2KImage& image, int component) {
   const JP2KEncOpt& options = *image.mEncOpt;
-  if (IsColorChannel(options, component) || IsRoiChannel(options, component)) return false;
+  if (!IsExtraChannel(options, component)) return false;
   return IsTransparencyChannel(options, component) ? image.DoPreviewForTransparency()
                                                    : image.DoPreviewForNonTransparentAlphaChannels();
 }
@@ -151,6 +153,13 @@ JP2KRect RegionWithin(const IJP2KTileComponent& tileComponent, const JP2KRect& r
     ThrowError(kJP2KInvalidArgument, {kOriginPreview, __LINE__});
   }
   return {region.x0 - box.x0, region.y0 - box.y0, region.x1 - box.x0, region.y1 - box.y0};
+}
+
+OwnedBuffer FetchSamplesToShow(const IJP2KImage& image, int tile, int component) {
+  int error = kJP2KOk;
+  OwnedBuffer samples(image.mImageInput->GetImageData(component, tile, &error));
+  if (error != kJP2KOk) ThrowError(kJP2KOutOfMemory, {kOriginPreview, __LINE__});
+  return samples;
 }
 
 int IJP2KImage::GetPreviewData(int tile) {
@@ -188,7 +197,7 @@ int IJP2KImage::GenerateScalarQuantizedPreview_97(int tile, int x0, int x1, int 
 
 int IJP2KImage::GeneratePartialImage_AlphaChannel(int tile, int x0, int x1, int y0, int y1, int level, int component) {
   IJP2KTileComponent& tileComponent = TileComponent(tile, component);
-  OwnedBuffer samples(FetchSamples(tile, component));
+  OwnedBuffer samples = FetchSamplesToShow(*this, tile, component);
   if (level == mEncOpt->levels) {
     tileComponent.EmptyOutputImage().ReplaceSamples(std::move(samples), tileComponent.GetWidth(),
                                                     tileComponent.GetHeight(), GetBitDepths()[component]);

@@ -25,8 +25,8 @@ constexpr int kPoolBytesPerTileComponent = 80;
 class ColorBlocks {
  public:
   explicit ColorBlocks(const IJP2KImage& image)
-      : mRecords(int64_t{image.mNumTiles} * image.mEncOpt->numColorChannels), mCounts(mRecords.size()) {
-    const int numColors = image.mEncOpt->numColorChannels;
+      : mRecords(int64_t{image.mNumTiles} * CountColorChannels(*image.mEncOpt)), mCounts(mRecords.size()) {
+    const int numColors = CountColorChannels(*image.mEncOpt);
     for (int entry = 0; entry < mRecords.size(); ++entry) {
       const IJP2KPCRDInfo& result = *image.TileComponent(entry / numColors, entry % numColors).GetPCRDBlks();
       mRecords[entry] = result.records;
@@ -77,7 +77,7 @@ int SearchForPSNR(IJP2KImage& image, const CodeBlockList& blocks) {
   const JP2KEncOpt& options = *image.mEncOpt;
   const float targets[kNumLayers] = {options.targetPSNR, kPerfectPSNR};
   const int compCounts[kWeightedComponents] = {image.mNumTiles, image.mNumTiles, image.mNumTiles};
-  const int64_t numSamples = options.numColorChannels * Area(image.mGeometry->ImageBox());
+  const int64_t numSamples = CountColorChannels(options) * Area(image.mGeometry->ImageBox());
   const float* visualWeights = options.irreversible != 0 ? kIrreversibleVisualWeights : kReversibleVisualWeights;
   return PCRDOptimize_comp(blocks.records, blocks.counts, blocks.numTileComps, kNumLayers, RegionWeight(options),
                            targets, numSamples, image.GetBitDepths()[0], compCounts, visualWeights,
@@ -86,7 +86,7 @@ int SearchForPSNR(IJP2KImage& image, const CodeBlockList& blocks) {
 }
 
 void AddUpColorLayers(IJP2KImage& image) {
-  const int numColors = image.mEncOpt->numColorChannels;
+  const int numColors = CountColorChannels(*image.mEncOpt);
   const int layers = image.mEncOpt->layers;
   JP2KBlkAllocator* pool =
       MakePoolOnce(image.mPktHdrAllocator, int64_t{image.mNumTileComps} * kPoolBytesPerTileComponent);
@@ -107,18 +107,12 @@ int CutColorChannels(IJP2KImage& image, const int* byteTargets) {
   return result;
 }
 
-void ForgetLayers(IJP2KTileComponent& tileComponent) {
-  IJP2KPCRDInfo& result = *tileComponent.GetPCRDBlks();
-  ReleaseLayerRecords(result.records, result.numRecords);
-  result.FreeLayerTotals();
-}
-
 }  // namespace
 
 int IJP2KImage::PCRDOptimize() {
   RequireCompressed();
   const bool cuts = mEncOpt->rateMode != kJP2KRateNone;
-  const int firstWhole = cuts ? mEncOpt->numColorChannels : 0;
+  const int firstWhole = cuts ? CountColorChannels(*mEncOpt) : 0;
 
   int* byteTargets = nullptr;
   const ScopeExit freeTargets([&] { Release(byteTargets); });
@@ -127,7 +121,8 @@ int IJP2KImage::PCRDOptimize() {
   // A cancel leaves the layers of an earlier run in force, but whatever is thrown leaves them half replaced.
   const bool wasAllocated = std::exchange(mRateAllocated, false);
   // The whole channels let go of theirs first, since a pool uses its memory again only once all of it has come back.
-  ForEachTileComponent(*this, firstWhole, mNumComponents, ForgetLayers);
+  ForEachTileComponent(*this, firstWhole, mNumComponents,
+                       [](IJP2KTileComponent& part) { part.GetPCRDBlks()->ForgetLayers(); });
   const int result = cuts ? CutColorChannels(*this, byteTargets) : kJP2KOk;
   ForEachTileComponent(*this, firstWhole, mNumComponents,
                        [&](IJP2KTileComponent& part) { part.KeepEveryPass(mEncOpt->layers); });

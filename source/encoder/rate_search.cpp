@@ -72,7 +72,10 @@ class LayerSearch {
  private:
   // Chooses the lengths of the current layer. Takes the threshold of the layer before it, and returns its own.
   float CutLayer(float previous) {
-    if (mGoal.WantsNothing(mLayer)) return previous;
+    if (mGoal.WantsNothing(mLayer)) {
+      mCancelled = CheckCancelTask(mProgress);
+      return previous;
+    }
     if (mLayer < mNumLayers - 1) return Search(previous);
     // The verdict changes nothing here, but it counts towards the tolerances like any other.
     mGoal.Judge(mLayer, CutAll({0, mRegionWeight, true}, kNoCeiling), {gminlambda, mSteepest, true, true}, true);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kSizeUnknown = -1;
-
 // Adds up what `measure` answers for each tile of each component that `selects`.
 template <class Selects, class Measure>
 int64_t SumOverTiles(const IJP2KImage& image, Selects selects, Measure measure) {
@@ -35,16 +33,12 @@ int64_t PacketHeaderBytes(IJP2KImage& image, Selects selects) {
 
 // ---- Extra channels ----
 
-bool IsAlphaChannel(const JP2KEncOpt& options, int component) {
-  return !IsColorChannel(options, component) && !IsRoiChannel(options, component);
-}
-
 // These two say whose packet headers the file gains if the one flag or the other is switched on.
 bool GainedByCodingTransparency(const JP2KEncOpt& options, int component) {
   return IsTransparencyChannel(options, component) && options.codeExtraChannels != 0;
 }
 bool GainedByCodingExtraChannels(const JP2KEncOpt& options, int component) {
-  return IsAlphaChannel(options, component) &&
+  return IsExtraChannel(options, component) &&
          (!IsTransparencyChannel(options, component) || options.codeTransparency != 0);
 }
 
@@ -115,7 +109,7 @@ int IJP2KImage::CreatePktHeadersForFileLengthEstimation() {
 
 int IJP2KImage::GetTransparencyBitStreamSize() { return BitStreamSize(*this, IsTransparencyChannel); }
 
-int IJP2KImage::GetAlphaChannelBitStreamSize() { return BitStreamSize(*this, IsAlphaChannel); }
+int IJP2KImage::GetAlphaChannelBitStreamSize() { return BitStreamSize(*this, IsExtraChannel); }
 
 int IJP2KImage::GetTransparencyCodeStreamSize() {
   const int dataBytes = GetTransparencyBitStreamSize();
@@ -132,7 +126,7 @@ int IJP2KImage::GetAlphaChannelCodeStreamSize() {
   if (dataBytes == kSizeUnknown) return dataBytes;
   if (mAlphaCStmSize == kSizeUnknown) {
     mAlphaCStmSize = ReportableLength(dataBytes + PacketHeaderBytes(*this, GainedByCodingExtraChannels) +
-                                      OwnTilePartBytes(*this, IsAlphaChannel));
+                                      OwnTilePartBytes(*this, IsExtraChannel));
   }
   return mAlphaCStmSize;
 }

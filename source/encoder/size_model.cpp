@@ -30,7 +30,7 @@ int MinimumColorBytes(const IJP2KImage& image) {
   // A nominal tile may be far larger than the image, and the product beyond any integer.
   const double areaUnits = static_cast<double>(CeilDiv64(int64_t{geometry.XTsiz} * geometry.YTsiz, kUnitArea));
   const double tileBytes = kBytesPerUnit * areaUnits * image.mNumTiles * CeilDiv(geometry.bitDepths[0], 8) *
-                           CeilDiv(image.mEncOpt->numColorChannels + 1, kUnitColors);
+                           CeilDiv(CountColorChannels(*image.mEncOpt) + 1, kUnitColors);
   return std::max(CeilDiv(raw, kFullQuality), static_cast<int>(std::min<double>(tileBytes, raw)));
 }
 
@@ -42,7 +42,7 @@ int PercentOfColorData(const IJP2KImage& image, int64_t bytes) {
 
 int WrittenExtraDataBytes(const IJP2KImage& image) {
   int bytes = 0;
-  for (int component = image.mEncOpt->numColorChannels; component < image.mNumComponents; ++component) {
+  for (int component = CountColorChannels(*image.mEncOpt); component < image.mNumComponents; ++component) {
     if (!IsWritten(*image.mEncOpt, component)) continue;
     for (int tile = 0; tile < image.mNumTiles; ++tile) bytes += image.TileComponent(tile, component).GetRawDatalen();
   }
@@ -51,7 +51,7 @@ int WrittenExtraDataBytes(const IJP2KImage& image) {
 
 int WrittenExtraStreamBytes(IJP2KImage& image) {
   const JP2KEncOpt& options = *image.mEncOpt;
-  if (CountWrittenComponents(options, image.mNumComponents) == options.numColorChannels) return 0;
+  if (CountWrittenComponents(options, image.mNumComponents) == CountColorChannels(options)) return 0;
   const bool dropsTransparency = options.hasTransparency != 0 && options.codeTransparency == 0;
   return image.GetAlphaChannelCodeStreamSize() - (dropsTransparency ? image.GetTransparencyCodeStreamSize() : 0);
 }

@@ -9,6 +9,7 @@ struct IJP2KImage;
 inline constexpr int kTilePartHeaderBytes = 14;  // SOT and SOD.
 inline constexpr int kNominalFixedBytes = 167;   // The boxes, the main header and EOC of a plain file.
 inline constexpr int kNoByteBudget = -1;
+inline constexpr int kSizeUnknown = -1;
 inline constexpr int kFullQuality = 100;
 inline constexpr float kUnknownPSNR = -1;
 

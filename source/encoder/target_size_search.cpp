@@ -7,6 +7,7 @@
 #include "encoder/output.h"
 #include "encoder/size_model.h"
 #include "image/image.h"
+#include "options/options.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ Allocation Allocate(IJP2KImage& image) {
   image.mRateAllocated = true;
 
   int colorBytes = 0;
-  for (int component = 0; component < options.numColorChannels; ++component) {
+  for (int component = 0; component < CountColorChannels(options); ++component) {
     for (int tile = 0; tile < image.mNumTiles; ++tile) {
       colorBytes += image.TileComponent(tile, component).GetApproxDataLen();
     }

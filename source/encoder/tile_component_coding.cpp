@@ -7,6 +7,7 @@
 #include "encoder/encoder_buffer.h"
 #include "encoder/forward_transform.h"
 #include "encoder/pcrd_info.h"
+#include "encoder/written_components.h"
 #include "image/image.h"
 #include "options/options.h"
 #include "stream/bit_writer.h"
@@ -102,7 +103,7 @@ void HandOver(const IJP2KEncOpt& job, const __codingparams__& coding, const JP2K
               coding.usesMaxShift != 0 ? coding.roiShift : 0, job.pcrdInfoAllocator, job.bufferIdAllocator);
 }
 
-// The main header speaks for all tile-components, so of a tile-component's own options only the quality counts.
+// The main header speaks for all tile-components, so of a tile-component's own settings only the quality counts.
 IJP2KEncOpt DescribeJob(const IJP2KTileComponent& tileComponent) {
   const IJP2KImage& image = *tileComponent.GetParentImagePtr();
   const IJP2KTileGeometry& geometry = *tileComponent.GetTileGeometryParams();
@@ -110,7 +111,7 @@ IJP2KEncOpt DescribeJob(const IJP2KTileComponent& tileComponent) {
   static_cast<JP2KEncOpt&>(job) = *image.GetEncodeOptions();  // Borrows what those own.
   if (const JP2KEncOpt* own = tileComponent.GetEncOpt()) job.quality = own->quality;
   if (job.rateMode == kJP2KRateNone) job.roiMethod = kJP2KROIRateWeighting;
-  job.isAlphaChannel = tileComponent.mIsAlphaChannel;
+  job.isAlphaChannel = !IsColorChannel(job, geometry.component);
   if (job.isAlphaChannel) {
     job.irreversible = 0;
     job.hasROI = 0;

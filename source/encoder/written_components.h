@@ -2,15 +2,19 @@
 #pragma once
 
 #include "base/scope_guards.h"
-#include "jp2k/options.h"
+#include "options/options.h"
 
 inline bool IsRoiChannel(const JP2KEncOpt& options, int component) {
   return options.hasROI != 0 && component == options.roiComponent;
 }
-inline bool IsTransparencyChannel(const JP2KEncOpt& options, int component) {
-  return options.hasTransparency != 0 && component == options.transparencyComponent;
+inline bool IsColorChannel(const JP2KEncOpt& options, int component) { return component < CountColorChannels(options); }
+inline bool IsExtraChannel(const JP2KEncOpt& options, int component) {
+  return !IsColorChannel(options, component) && !IsRoiChannel(options, component);
 }
-inline bool IsColorChannel(const JP2KEncOpt& options, int component) { return component < options.numColorChannels; }
+inline bool IsTransparencyChannel(const JP2KEncOpt& options, int component) {
+  return options.hasTransparency != 0 && component == options.transparencyComponent &&
+         IsExtraChannel(options, component);
+}
 
 // All but the mask of a region are compressed, because the host may yet ask for them or for their size.
 inline int CountCompressedComponents(const JP2KEncOpt& options, int numComponents) {

@@ -20,7 +20,8 @@ class ZoomSource {
       return;
     }
     const ScopeExit forgetTile([&] { image.mImageInput->FreeCachedTileData(); });
-    mFetched = OwnedBuffer(image.FetchSamples(tile, component));
+    mFetched = image.GetBitDepths()[component] == 8 ? FetchSamplesToShow(image, tile, component)
+                                                    : OwnedBuffer(image.FetchSamples(tile, component));
     mId = mFetched.get();
   }
 
@@ -109,7 +110,7 @@ OwnedBuffer ScaleSamples(IJP2KImage& image, int tile, int component, const ZoomP
 
 IJP2KImageData* IJP2KImage::Zoom(int tile, int component, float zoom, int x0, int x1, int y0, int y1, int* outWidth,
                                  int* outHeight) {
-  RequireUsableEncoder();
+  RequireEncoder();
   const IJP2KTileComponent* tileComponent = GetTileComponent(tile, component);
   if (tileComponent == nullptr || !(zoom > 0) || outWidth == nullptr || outHeight == nullptr) {
     ThrowError(kJP2KInvalidArgument, {kOriginPreview, __LINE__});

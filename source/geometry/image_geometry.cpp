@@ -16,6 +16,8 @@ int Mirrored(int coordinate, int edge) { return Saturated(int64_t{edge} - coordi
 
 int TileEdge(int origin, int index, int size) { return Saturated(origin + int64_t{index} * size); }
 
+int TileAt(int coordinate, int origin, int size) { return QuorSafeSubtractPositivesThrow(coordinate, origin) / size; }
+
 int CountTiles(int origin, int farEdge, int size) {
   return size < 1 || farEdge <= origin ? 0 : Saturated(CeilDiv64(int64_t{farEdge} - origin, size));
 }
@@ -82,13 +84,16 @@ int IJP2KImageGeometry::InitImageGeometry(const JP2KGeometryInitRec& values) {
   XRsiz = YRsiz = bitDepths = nullptr;
   numXTiles = CountTiles(XTOsiz, Xsiz, XTsiz);
   numYTiles = CountTiles(YTOsiz, Ysiz, YTsiz);
+  const bool hasComponents = DescribesComponents(values);
+  if (hasComponents) {
+    XRsiz = NewCopy(values.XRsiz, numComponents);
+    YRsiz = NewCopy(values.YRsiz, numComponents);
+    bitDepths = NewCopy(values.bitDepths, numComponents);
+  }
   const int64_t tiles = int64_t{numXTiles} * numYTiles;
-  if (tiles < 1 || tiles > INT32_MAX || ParamsAreInConsistent() || !DescribesComponents(values)) {
+  if (!hasComponents || tiles < 1 || tiles > INT32_MAX || ParamsAreInConsistent()) {
     ThrowError(kJP2KInvalidArgument, kSiteGeometryInconsistent, kJP2KSeverityLocal);
   }
-  XRsiz = NewCopy(values.XRsiz, numComponents);
-  YRsiz = NewCopy(values.YRsiz, numComponents);
-  bitDepths = NewCopy(values.bitDepths, numComponents);
   return kJP2KOk;
 }
 
@@ -111,8 +116,9 @@ JP2KRect IJP2KImageGeometry::TileBox(int column, int row) const {
 }
 
 JP2KRect IJP2KImageGeometry::TilesTouched(const JP2KRect& rect) const {
-  return {(rect.x0 - XTOsiz) / XTsiz, (rect.y0 - YTOsiz) / YTsiz, CeilDiv(rect.x1 - XTOsiz, XTsiz),
-          CeilDiv(rect.y1 - YTOsiz, YTsiz)};
+  return {TileAt(rect.x0, XTOsiz, XTsiz), TileAt(rect.y0, YTOsiz, YTsiz),
+          QuorSafeAddPositivesThrow(TileAt(rect.x1 - 1, XTOsiz, XTsiz), 1),
+          QuorSafeAddPositivesThrow(TileAt(rect.y1 - 1, YTOsiz, YTsiz), 1)};
 }
 
 JP2KRect IJP2KImageGeometry::TileCompBox(int tile, int component) const {

@@ -38,7 +38,7 @@ struct IJP2KImageGeometry : JP2KGeometryInitRec {
   int NumTiles() const { return numXTiles * numYTiles; }
   int GetTileNum(int column, int row) const { return row * numXTiles + column; }
   int GetXIndex(int tile) const { return tile % numXTiles; }
-  int GetYIndex(int tile) const { return tile / numXTiles; }
+  int GetYIndex(int tile) const { return tile / numXTiles - (GetXIndex(tile) < 0 ? 1 : 0); }  // Rounded down.
 
   // Boxes as values.
   JP2KRect ImageBox() const { return {XOsiz, YOsiz, Xsiz, Ysiz}; }

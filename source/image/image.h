@@ -213,10 +213,12 @@ struct IJP2KImage {
   void SetFirstBandDecodedFlag();
   void ResetFirstBandDecodedFlag();
 
-  // Each takes a strip on the upright canvas, and leaves in `rect` what it has delivered, at `level`. The first cuts the
-  // strip to one tile and moves the iterator past it.
+  // Each takes a strip on the upright canvas, and leaves in `rect` what it has delivered, at `level`. The first cuts
+  // the strip to one tile and moves the iterator past it.
   int DecodeImageRoi(JP2KRect* rect, int level, int bits, int max, int min, IJP2KImageData* out);
   int DecodeTile_Roi(int tile, int level, int bits, int max, int min, JP2KRect* rect, IJP2KImageData* out);
+  int DecodeTile_Roi(int tile, int level, int bits, int max, int min, JP2KRect* rect, IJP2KImageData* ignored,
+                     IJP2KImageData* out);
   int DecodeTile_Roi(int tile, int level, int bits, int max, int min, JP2KRect* rect);
   // Turns the slots that the tile's output images hold into the samples of the strip.
   int InverseWavTransform_roi(int tile, int level, const JP2KRect* rect);
@@ -229,9 +231,8 @@ struct IJP2KImage {
 
   // RequireEncoder, and also that no call has failed halfway and that the host's edits of the options are allowed.
   void RequireUsableEncoder() const;
-  // That, and that every tile, or this one, has been compressed and still has its results.
+  // That, and that every tile has been compressed, to be written with the whole image.
   void RequireCompressed() const;
-  void RequireCompressedTile(int tile) const;
 
   int CompressImage();
   int CompressTile(int tile);
@@ -362,8 +363,9 @@ struct IJP2KImage {
   // The strip iterator, on the canvas as it was turned when the region was estimated.
   JP2KImageOrientation mRegionOrientation;
   JP2KRect mRegion;
-  JP2KRect mRegionStrip;  // The last one begun; at first the region's top-left corner.
-  int mStripWidth;        // Both are 0 if there is no strip.
+  JP2KRect mRegionCursor;  // From the region's top-left corner to the bottom-right one of mRegionStrip.
+  JP2KRect mRegionStrip;   // The last one begun; at first the region's top-left corner.
+  int mStripWidth;         // Both are 0 if there is no strip.
   int mStripHeight;
   bool mRegionDecodingCompleted;
   int mLastRegionTile;  // The only tile that may have slot pools.

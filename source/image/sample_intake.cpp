@@ -5,6 +5,7 @@
 #include "base/scope_guards.h"
 #include "image/color_planes.h"
 #include "image/image.h"
+#include "options/options.h"
 #include "samples/packed_samples.h"
 #include "transform/color_kernels.h"
 
@@ -44,7 +45,8 @@ void TakeIn(IJP2KImage& image, int tile, int component) {
                                image.GetBitDepths()[component], width, height);
 
   tileComponent.ReleaseOrigImage();
-  tileComponent.SetOrigImage(image.NewImageData());
+  // Not from the image's pool, which every preview would then make grow.
+  tileComponent.SetOrigImage(NewZeroed<IJP2KImageData>());
   const int kind = std::is_floating_point_v<Sample> ? kJP2KFloatSamples : kJP2KIntegerSamples;
   tileComponent.GetOrigImage()->InitIJP2KImageData(width, height, sizeof(Sample), kind, plane);
 }
@@ -71,7 +73,7 @@ int IJP2KImage::ForwardCompTransform(int tile, int numComps) {
   for (int component = 0; component < count; ++component) {
     const bool isMask = mTileComps[component] == nullptr;
     if (isMask) continue;
-    if (irreversible && component < mEncOpt->numColorChannels) {
+    if (irreversible && component < CountColorChannels(*mEncOpt)) {
       TakeIn<float>(*this, tile, component);
     } else {
       TakeIn<int>(*this, tile, component);
@@ -82,7 +84,7 @@ int IJP2KImage::ForwardCompTransform(int tile, int numComps) {
 }
 
 bool IJP2KImage::EncodesWithComponentTransform() const {
-  return mEncOpt->componentTransform != 0 && mEncOpt->numColorChannels >= kColorPlanes;
+  return mEncOpt->componentTransform != 0 && CountColorChannels(*mEncOpt) >= kColorPlanes;
 }
 
 int IJP2KImage::ReadTileCompData(int* to, const void* from, int depth, int width, int height) {

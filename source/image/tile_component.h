@@ -15,6 +15,7 @@ class TilePartReader;
 struct IJP2KImage;
 struct IJP2KPCRDInfo;
 struct JP2KDecodeParams;
+struct JP2KPktHdrLengthInfoAtTileCompLevel;
 struct JP2KResolution;
 struct JP2KSb;
 struct PacketHeaderStore;
@@ -88,13 +89,14 @@ struct IJP2KTileComponent {
   __codeblkdecinfo__* GetCodeBlks() const { return mCodeBlks; }
   int GetNumCodeBlks() const { return mNumCodeBlks; }
   JP2KRect* GetSbRects() const { return mSbRects; }
+  JP2KPktHdrLengthInfoAtTileCompLevel* GetDecodedPktHdrLenInfo() const { return mDecodedPktHdrLenInfo; }
   IJP2KPCRDInfo* GetPCRDBlks() const { return mPCRDBlks; }
 
   // ---- Decoding (decoder/) ----
 
   int InitDecodeDataStructs(int level);
   // Gives the tree a new plane at a finer level. The packets read so far stay read.
-  int ModifyDecodeDataStructs(int previousLevel, int level);
+  int ModifyDecodeDataStructs(int prevLevel, int level);
   int AllocateImageDataForDecode(int level);
   int InitializeSubBandsForDecode(int level);
   // Its two halves. If mSbRects is set between them, the tree is that of a strip, and its code-blocks go into slots.
@@ -102,7 +104,7 @@ struct IJP2KTileComponent {
   void BuildResolutions();
   int InitializeCodeBlksForDecode();
   bool HasDecodeTree() const { return mResolutions != nullptr; }
-  // Releases the decode tree and everything in it, mSbRects included, however far it was built.
+  // Releases the decode tree and everything in it, mSbRects and the packet index included, however far it was built.
   void FreeDecodeTree();
   // Releases the decode parameters.
   void DieAsDecoder();
@@ -142,6 +144,9 @@ struct IJP2KTileComponent {
   void FreeCodeBlksDecodeStateInfo();
   void CreateSlotPool(int numSlots, int slotSize);
   void FreeSlotPool();
+  void SetDecodedRoiData(JP2KBufID_I* pool) { mDecodedRoiData = pool; }
+  void SetCblkOffsetArray(uint32_t* offsets) { mCblkOffsetArray = offsets; }
+  void SetFreeOffsetArray(uint32_t* offsets) { mFreeOffsetArray = offsets; }
 
   bool IsFirstBand() const { return mFirstBand; }
   void SetFirstBandDecodedFlag();
@@ -207,7 +212,7 @@ struct IJP2KTileComponent {
   JP2KDecOpt* mDecOpt;  // The host's.
   bool mOwnsEncOpt;
   bool mUseImageOptions;
-  bool mIsAlphaChannel;  // Encoder: an extra channel, coded losslessly.
+  bool mIsAlphaChannel;  // Marks an encoder's extra channel. Coding goes by the image's options, as the headers do.
   JP2KDecodeParams* mDecodeParams;
 
   // The decode tree.
@@ -233,7 +238,8 @@ struct IJP2KTileComponent {
   uint32_t* mFreeOffsetTop;
   int mTotalAreaDecoded;
   JP2KRect* mSbRects;  // For each band, the part that the strip needs.
-  bool mFirstBand;     // No slot holds anything of use yet.
+  JP2KPktHdrLengthInfoAtTileCompLevel* mDecodedPktHdrLenInfo;
+  bool mFirstBand;  // No slot holds anything of use yet.
   int mTargetResLevel;
   bool mSkipDecoding;
 };

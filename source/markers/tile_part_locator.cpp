@@ -117,7 +117,7 @@ bool JP2KCStmCache::FindTilePart(int tile, int tilePart) {
     if (!IsSeekable()) return false;
     // Half an index would make later calls take tile-parts for missing.
     ScopeExit discard([&] { Destroy(mLocator); });
-    mLocator = NewZeroed<JP2KTPLoc>();
+    AsignTPLoc(NewZeroed<JP2KTPLoc>());
     ThrowIfFailed(mLocator->InitJP2KTPLoc(mTilesAcross * mTilesDown, this, nullptr), {kOriginReadCache, __LINE__});
     discard.Dismiss();
   }

@@ -142,6 +142,17 @@ void DestroyEncOpt(JP2KEncOpt* options) {
   Release(options);
 }
 
+int CountColorChannels(const JP2KEncOpt& options) {
+  // The defaults count every component as colour, so a host that adds a mask as the last component leaves it in.
+  const int count = CountInterleavedChannels(options);
+  const bool maskIsCounted = count == options.geometry->numComponents && options.roiComponent + int64_t{1} == count;
+  return options.hasROI != 0 && maskIsCounted ? count - 1 : count;
+}
+
+int CountInterleavedChannels(const JP2KEncOpt& options) {
+  return std::min(options.numColorChannels, options.geometry->numComponents);
+}
+
 void InitDecOptToDefaults(JP2KDecOpt* options) { options->parameters = NewZeroed<JP2KEncOpt>(); }
 
 void CloneDecOpt(JP2KDecOpt* options, const JP2KDecOpt* source) {

@@ -21,6 +21,12 @@ void JP2KEncOptDie(JP2KEncOpt* options);
 // Releases the record too. Null is ignored.
 void DestroyEncOpt(JP2KEncOpt* options);
 
+// An encoder's colour channels. `numColorChannels` may count more than there are components, and a mask that is the
+// last component.
+int CountColorChannels(const JP2KEncOpt& options);
+// The components that the interleaved sample callback delivers: all that `numColorChannels` counts.
+int CountInterleavedChannels(const JP2KEncOpt& options);
+
 void InitDecOptToDefaults(JP2KDecOpt* options);
 void CloneDecOpt(JP2KDecOpt* options, const JP2KDecOpt* source);
 void DestroyDecOpt(JP2KDecOpt* options);

@@ -63,7 +63,7 @@ JP2KRect IJP2KImage::EstimateSizeofRegionToDecode(int tile, int level, unsigned 
   mRegionOrientation = mOrientation;
   mRegion = OnCanvas(region, *mGeometry);
   mGeometry->TransformRect(&mRegion, mRegionOrientation);
-  mRegionStrip = {mRegion.x0, mRegion.y0, mRegion.x0, mRegion.y0};
+  mRegionCursor = mRegionStrip = {mRegion.x0, mRegion.y0, mRegion.x0, mRegion.y0};
 
   const StripPlanning planning{*mMainDecodeParams->coding, level, mCStmCache->MaxCacheSize(), SwapsAxes(mOrientation)};
   const JP2KRect strip = FindStripSize(mTiles[tile], planning, budget);

@@ -81,8 +81,7 @@ int IJP2KTileComponent::InitializeCodeBlksForDecode(int level, const JP2KRect* /
   // The code-blocks that stay take their slots out of the table, so those that remain in it belong to nobody.
   ForEachBlockInStrip(*this, level, [&](int index) {
     const uint32_t offset = std::exchange(mCblkOffsetArray[index], kNoSlot);
-    mCodeBlks[index].slotKept = offset != kNoSlot;
-    if (offset != kNoSlot) mCodeBlks[index].slotOffset = static_cast<int>(offset);
+    if (offset != kNoSlot) InitializeCodeBlkDecInfo(&mCodeBlks[index], static_cast<int>(offset), /*slotKept=*/true);
   });
   for (int index = 0; index < mNumCodeBlks; ++index) {
     if (mCblkOffsetArray[index] != kNoSlot) *--mFreeOffsetTop = std::exchange(mCblkOffsetArray[index], kNoSlot);
@@ -92,7 +91,7 @@ int IJP2KTileComponent::InitializeCodeBlksForDecode(int level, const JP2KRect* /
   ForEachBlockInStrip(*this, level, [&](int index) {
     __codeblkdecinfo__& block = mCodeBlks[index];
     if (!block.slotKept) {
-      block.slotOffset = static_cast<int>(*mFreeOffsetTop++);
+      InitializeCodeBlkDecInfo(&block, static_cast<int>(*mFreeOffsetTop++), /*slotKept=*/false);
       std::fill_n(&pool[block.slotOffset], mSlotSize, 0.0F);
     }
     mCblkOffsetArray[index] = block.slotOffset;
@@ -103,9 +102,10 @@ int IJP2KTileComponent::InitializeCodeBlksForDecode(int level, const JP2KRect* /
 // A pool grows by being replaced: decoding a few code-blocks again costs less than holding two pools at once.
 void IJP2KTileComponent::CreateSlotPool(int numSlots, int slotSize) {
   FreeSlotPool();
-  mDecodedRoiData = JP2KAllocBuf(CheckedSize(numSlots, slotSize, sizeof(float)));
-  mCblkOffsetArray = NewZeroed<uint32_t>(mNumCodeBlks);
-  mFreeOffsetArray = mFreeOffsetTop = NewZeroed<uint32_t>(numSlots);
+  SetDecodedRoiData(JP2KAllocBuf(CheckedSize(numSlots, slotSize, sizeof(float))));
+  SetCblkOffsetArray(NewZeroed<uint32_t>(mNumCodeBlks));
+  SetFreeOffsetArray(NewZeroed<uint32_t>(numSlots));
+  mFreeOffsetTop = mFreeOffsetArray;
   std::fill_n(mCblkOffsetArray, mNumCodeBlks, kNoSlot);
   for (int slot = 0; slot < numSlots; ++slot) mFreeOffsetArray[slot] = slot * slotSize;
   mNumSlots = numSlots;
@@ -123,7 +123,9 @@ void IJP2KTileComponent::FreeSlotPool() {
 }
 
 void IJP2KTileComponent::FreeCodeBlksDecodeStateInfo() {
-  for (int i = 0; i < mNumCodeBlks; ++i) FreeCodeBlkDecInfo(&mCodeBlks[i], mDecodeParams->allocatorA);
+  for (int i = 0; i < mNumCodeBlks; ++i) {
+    FreeCodeBlkDecInfo(&mCodeBlks[i], mDecodeParams->allocatorA, /*keepLayers=*/false);
+  }
 }
 
 // ---- How long a pool lives ----

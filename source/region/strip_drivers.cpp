@@ -8,10 +8,10 @@ namespace {
 
 // Strips run from left to right, in rows from the top. Tile edges are straight, so all strips of a row are cut alike.
 JP2KRect NextStrip(const IJP2KImage& image) {
-  const JP2KRect& last = image.mRegionStrip;
-  const bool startsRow = last.x1 >= image.mRegion.x1;
-  const int x = startsRow ? image.mRegion.x0 : last.x1;
-  const int y = startsRow ? last.y1 : last.y0;
+  const JP2KRect& cursor = image.mRegionCursor;
+  const bool startsRow = cursor.x1 >= image.mRegion.x1;
+  const int x = startsRow ? cursor.x0 : cursor.x1;
+  const int y = startsRow ? cursor.y1 : image.mRegionStrip.y0;
   return Intersection({x, y, x + image.mStripWidth, y + image.mStripHeight}, image.mRegion);
 }
 
@@ -61,7 +61,8 @@ int IJP2KImage::DecodeImageRoi(JP2KRect* rect, int level, int bits, int max, int
 
   // The iterator moves on whatever becomes of the strip, so that a damaged tile does not stop the region.
   mRegionStrip = mGeometry->ComputeTransformedRect(rect, mRegionOrientation);
-  mRegionDecodingCompleted = mRegionStrip.x1 == mRegion.x1 && mRegionStrip.y1 == mRegion.y1;
+  mRegionCursor = {mRegion.x0, mRegion.y0, mRegionStrip.x1, mRegionStrip.y1};
+  mRegionDecodingCompleted = mRegionCursor == mRegion;
   if (tile != mLastRegionTile) mTiles[std::exchange(mLastRegionTile, tile)].FreeCachedData();
 
   const JP2KRect delivered = mGeometry->MapRectToLowerRes(rect, mMaxRes, level);
@@ -71,8 +72,14 @@ int IJP2KImage::DecodeImageRoi(JP2KRect* rect, int level, int bits, int max, int
 }
 
 int IJP2KImage::DecodeTile_Roi(int tile, int level, int bits, int max, int min, JP2KRect* rect, IJP2KImageData* out) {
+  return out != nullptr ? DecodeTile_Roi(tile, level, bits, max, min, rect, nullptr, out)
+                        : DecodeTile_Roi(tile, level, bits, max, min, rect);
+}
+
+int IJP2KImage::DecodeTile_Roi(int tile, int level, int bits, int max, int min, JP2KRect* rect,
+                               IJP2KImageData* /*ignored*/, IJP2KImageData* out) {
   DecodeTile_Roi(tile, level, bits, max, min, rect);
-  return out == nullptr || IsEmpty(*rect) ? kJP2KOk : GetInterleavedColorData(bits, tile, out);
+  return IsEmpty(*rect) ? kJP2KOk : GetInterleavedColorData(bits, tile, out);
 }
 
 int IJP2KImage::DecodeTile_Roi(int tileIndex, int level, int bits, int max, int min, JP2KRect* rect) {

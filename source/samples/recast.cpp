@@ -106,9 +106,12 @@ void ConvertPlane(JP2KBufID_I* from, const SampleMapping& mapping, const TurnedP
   const LockedBuffer<const In> in(from);
   const LockedBuffer<uint8_t> out(to);
   const int64_t width = plane.uprightSize.width;
-  if (plane.orientation == kJP2KUpright && plane.bits == 8) {
+  const bool isUpright = plane.orientation == kJP2KUpright;
+  if (isUpright && mapping.kind == SampleMapping::kDirect8) {
+    LevelShiftAndRecast_8bit(out.data(), plane.Columns(), plane.Rows(), in.data());
+  } else if (isUpright && plane.bits == 8) {
     ConvertRun(in.data(), width * plane.Rows(), mapping, out.data());
-  } else if (plane.orientation == kJP2KUpright && plane.bits == kWordBits) {
+  } else if (isUpright && plane.bits == kWordBits) {
     ConvertRun(in.data(), width * plane.Rows(), mapping, reinterpret_cast<uint16_t*>(out.data()));
   } else {
     const auto load = [&](int x, int y, int count, uint32_t* samples) {
@@ -171,21 +174,24 @@ int IJP2KImageData::Recast(const RecastRequest& request) {
 
 int IJP2KImageData::RecastData(int bitDepth, int signedOut, int outBits, int maxVal, int minVal, JP2KRecastMeth method,
                                bool keepOld) {
+  if (!signedOut && outBits == 8) return RecastDataTo8BppUnsigned(bitDepth, maxVal, minVal, method, keepOld);
+  if (!signedOut && outBits == kWordBits) return RecastDataTo16BppUnsigned(bitDepth, maxVal, minVal, method, keepOld);
   return Recast({bitDepth, signedOut != 0, outBits, maxVal, minVal, method, kJP2KUpright, keepOld});
 }
 
 int IJP2KImageData::RecastDataTo8BppUnsigned(int bitDepth, int maxVal, int minVal, JP2KRecastMeth method,
                                              bool keepOld) {
-  return RecastData(bitDepth, false, 8, maxVal, minVal, method, keepOld);
+  return Recast({bitDepth, false, 8, maxVal, minVal, method, kJP2KUpright, keepOld});
 }
 
 int IJP2KImageData::RecastDataTo16BppUnsigned(int bitDepth, int maxVal, int minVal, JP2KRecastMeth method,
                                               bool keepOld) {
-  return RecastData(bitDepth, false, kWordBits, maxVal, minVal, method, keepOld);
+  return Recast({bitDepth, false, kWordBits, maxVal, minVal, method, kJP2KUpright, keepOld});
 }
 
 int IJP2KImageData::RecastData_Rotation(int bitDepth, int signedOut, int outBits, int maxVal, int minVal,
                                         JP2KRecastMeth method, JP2KImageOrientation orientation) {
+  if (orientation == kJP2KUpright) return RecastData(bitDepth, signedOut, outBits, maxVal, minVal, method, false);
   return Recast({bitDepth, signedOut != 0, outBits, maxVal, minVal, method, orientation, false});
 }
 

@@ -6,8 +6,8 @@
 template <class Sample>
 using CornerValue = std::conditional_t<std::is_floating_point_v<Sample>, float, int>;
 
-// Fills one cell as IJP2KImageData::Interpolate does. Each of `rows` points to the cell's first column. `Sample` is
-// uint8_t, uint16_t, int or float.
+// Fills a single cell, where IJP2KImageData::Interpolate fills a row of them. Each of `rows` points to the cell's first
+// column. `Sample` is uint8_t, uint16_t, int or float.
 template <class Sample>
 void UpsampleRectangle(int x0, int x1, int y0, int y1, CornerValue<Sample> topLeft, CornerValue<Sample> topRight,
                        CornerValue<Sample> bottomLeft, CornerValue<Sample> bottomRight, Sample** rows, int numRows,

@@ -13,7 +13,6 @@ namespace {
 constexpr int kMidGreyByte = 0x80;
 // Single precision has no fraction left to round once samples are much deeper than this.
 constexpr int kDeepestFloatBlend = 16;
-constexpr int kWideCell = 16;
 
 // Rows are worked on as one word for each sample. These say what number a word stands for.
 struct IntegerWords {
@@ -25,6 +24,7 @@ struct IntegerWords {
 struct DeepUnsignedWords {
   using Real = double;
   JP2K_INLINE static double ToReal(uint32_t word) { return word; }
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings): a blend of unsigned samples is never negative.
   JP2K_INLINE static uint32_t ToWord(double value) { return static_cast<uint32_t>(value + 0.5); }
 };
 
@@ -53,10 +53,8 @@ struct Upsampling {
 // A source row stretched to the new width: for each new column, the samples on its left and on its right.
 template <class Real>
 struct StretchedRow {
-  explicit StretchedRow(int width) : left(width, kUncleared), right(width, kUncleared) {}
-
-  ScratchArray<Real> left;
-  ScratchArray<Real> right;
+  Real* left;
+  Real* right;
 };
 
 // Stretches each source row once, so that every new row is one pass over plain arrays.
@@ -68,13 +66,14 @@ class Upsampler {
   explicit Upsampler(const Upsampling& job)
       : mJob(job),
         mWords(std::max(job.from.width, job.to.width), kUncleared),
-        mLeftWeights(job.to.width, kUncleared),
-        mTop(job.to.width),
-        mBottom(job.to.width) {
-    const int inCells = ColumnsInCells();
-    for (int x = 0; x < std::min(job.stepX, inCells); ++x) mLeftWeights[x] = NearWeight<Real>(x, job.stepX);
-    for (int x = job.stepX; x < inCells; ++x) mLeftWeights[x] = mLeftWeights[x - job.stepX];
-    std::fill(mLeftWeights.begin() + inCells, mLeftWeights.end(), Real{1});
+        mRealRows(CheckedSize(kNumRealRows, job.to.width), kUncleared),
+        mLeftWeights(RealRow(0)),
+        mTop{RealRow(1), RealRow(2)},
+        mBottom{RealRow(3), RealRow(4)} {
+    const int64_t lastColumn = int64_t{job.from.width - 1} * job.stepX;
+    for (int x = 0; x < job.to.width; ++x) {
+      mLeftWeights[x] = x < lastColumn ? NearWeight<Real>(x % job.stepX, job.stepX) : 1;
+    }
   }
 
   void Run(const uint8_t* from, uint8_t* to) {
@@ -83,40 +82,42 @@ class Upsampler {
       std::swap(mTop, mBottom);
       const bool isLast = row == mJob.from.height - 1;
       Stretch(from, isLast ? row : row + 1, mBottom);
-      for (int offset = 0; y < mJob.to.height && (isLast || offset < mJob.stepY); ++offset, ++y) {
-        BlendRow(isLast ? 1 : NearWeight<Real>(offset, mJob.stepY), mWords.data());
-        Store(to + y * PackedRowBytes(mJob.to.width, mJob.bits));
-      }
+      const int rowsLeft = mJob.to.height - y;
+      const int numRows = isLast ? rowsLeft : std::min(mJob.stepY, rowsLeft);
+      UpsampleRectangle(to + y * RowBytes(), numRows, isLast);
+      y += numRows;
     }
   }
 
  private:
-  // The new columns that lie in front of the last old one.
-  int ColumnsInCells() const {
-    return static_cast<int>(std::min<int64_t>(int64_t{mJob.from.width - 1} * mJob.stepX, mJob.to.width));
-  }
+  // One block holds the weights and both stretched rows. As five blocks they would make a common allocator shrink and
+  // grow its heap for every plane, which on a long, flat picture of many components costs ten times the work itself.
+  static constexpr int kNumRealRows = 5;
 
-  JP2K_INLINE void SetSides(StretchedRow<Real>& stretched, int x, int column) const {
-    stretched.left[x] = Words::ToReal(mWords[column]);
-    stretched.right[x] = Words::ToReal(mWords[column + 1]);
+  Real* RealRow(int index) const { return mRealRows.data() + ptrdiff_t{index} * mJob.to.width; }
+  int64_t RowBytes() const { return PackedRowBytes(mJob.to.width, mJob.bits); }
+
+  // Fills all the cells between two source rows at once. Below the last one, that row is repeated.
+  void UpsampleRectangle(uint8_t* rows, int numRows, bool isLast) {
+    for (int y = 0; y < numRows; ++y) {
+      BlendRow(isLast ? 1 : NearWeight<Real>(y, mJob.stepY), mWords.data());
+      Store(rows + y * RowBytes());
+    }
   }
 
   void Stretch(const uint8_t* plane, int row, StretchedRow<Real>& stretched) {
     Load(plane + row * PackedRowBytes(mJob.from.width, mJob.bits));
     const int last = mJob.from.width - 1;
-    const int inCells = ColumnsInCells();
-    // The inner loop should be the long one.
-    if (mJob.stepX < kWideCell) {
-      for (int offset = 0; offset < mJob.stepX; ++offset) {
-        for (int x = offset, column = 0; x < inCells; x += mJob.stepX, ++column) SetSides(stretched, x, column);
-      }
-    } else {
-      for (int x = 0, column = 0; x < inCells; ++column) {
-        for (const int end = x + std::min(mJob.stepX, inCells - x); x < end; ++x) SetSides(stretched, x, column);
+    const int width = mJob.to.width;
+    const auto inCells = static_cast<int>(std::min<int64_t>(int64_t{last} * mJob.stepX, width));
+    for (int offset = 0; offset < std::min(mJob.stepX, inCells); ++offset) {
+      for (int64_t x = offset, column = 0; x < inCells; x += mJob.stepX, ++column) {
+        stretched.left[x] = Words::ToReal(mWords[column]);
+        stretched.right[x] = Words::ToReal(mWords[column + 1]);
       }
     }
-    std::fill(stretched.left.begin() + inCells, stretched.left.end(), Words::ToReal(mWords[last]));
-    std::fill(stretched.right.begin() + inCells, stretched.right.end(), Words::ToReal(mWords[last]));
+    std::fill(stretched.left + inCells, stretched.left + width, Words::ToReal(mWords[last]));
+    std::fill(stretched.right + inCells, stretched.right + width, Words::ToReal(mWords[last]));
   }
 
   JP2K_KERNEL void BlendRow(Real topWeight, uint32_t* JP2K_RESTRICT out) const noexcept {
@@ -145,7 +146,8 @@ class Upsampler {
 
   const Upsampling mJob;
   ScratchArray<uint32_t> mWords;
-  ScratchArray<Real> mLeftWeights;
+  ScratchArray<Real> mRealRows;
+  Real* mLeftWeights;
   StretchedRow<Real> mTop;
   StretchedRow<Real> mBottom;
 };

@@ -1,6 +1,7 @@
 #include "stream/code_stream.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "jp2k/result.h"
 
@@ -40,17 +41,25 @@ int JP2KCodeStm::InitJP2KCodeStm(uint64_t totalLength, int lengthUnknown, void* 
 }
 
 void JP2KCodeStm::Die() {
-  if (mHandle != nullptr) mProcs->CloseStm(mHandle);
-  mHandle = nullptr;
+  // The handle is forgotten first, so that a host that throws is not asked to close it twice.
+  if (void* handle = std::exchange(mHandle, nullptr)) mProcs->CloseStm(handle);
   mPending.FreeDataMgr();
   mCursor = 0;
 }
 
+// The data ends where a read first failed, even if the host would deliver more later: a decoder that went on would
+// mix what it made of the cut data with what lies behind the gap.
 int JP2KCodeStm::read(uint8_t* buffer, int count) {
   if (mHandle == nullptr || mPositionLost || count < 0) return kTransferFailed;
+  if (mReadFailed) count = static_cast<int>(std::clamp<int64_t>(mReadEnd - mPosition, 0, count));
+  if (count == 0) return 0;
   const int result = mProcs->Read(mHandle, buffer, count);
   if (result > count) return kTransferFailed;
   if (result > 0) mPosition += result;
+  if (result < 0 && !mReadFailed) {
+    mReadFailed = true;
+    mReadEnd = mPosition;
+  }
   return result;
 }
 

@@ -76,4 +76,6 @@ class JP2KCodeStm {
   unsigned int mCursor;
   bool mPositionLost;
   bool mWriteFailed;
+  bool mReadFailed;  // Then the data ends at mReadEnd.
+  int64_t mReadEnd;
 };

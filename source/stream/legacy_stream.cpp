@@ -35,9 +35,9 @@ void* JP2KImageCliOpenStm(void* stream, JP2KStmOpenMode mode) {
 }
 
 int JP2KImageCliCloseStm(void* handle) {
-  const int result = Record(handle).procs->CloseStm(Record(handle).stream);
+  const JP2KImageCliStm opened = Record(handle);
   JP2KFree(handle);
-  return result;
+  return opened.procs->CloseStm(opened.stream);
 }
 
 int JP2KImageCliRead(void* handle, unsigned char* buffer, unsigned int count) {

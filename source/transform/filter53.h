@@ -1,6 +1,8 @@
 // The lifting steps of the reversible 5/3 wavelet (ISO/IEC 15444-1 F.3.8.1 and F.4.8.1), in the form of sweeps.h.
 #pragma once
 
+#include <cstddef>
+
 #include "base/compiler.h"
 #include "transform/signal_run.h"
 #include "transform/wrapping.h"
@@ -39,7 +41,13 @@ struct Synthesis53 : Lifting53 {
   }
 };
 
+// Where a region starts in a plane that is addressed by absolute coordinates.
+inline int* OriginWithin(int* plane, const JP2KRect& region, ptrdiff_t stride) {
+  return plane + region.y0 * stride + region.x0;
+}
+
 // Filter x1 - x0 columns of at least two rows, given as an extended array of row pointers. The analysis writes its rows
-// in band order, the synthesis in position order. `relative` must be true.
+// in band order, the synthesis in position order. With `relative`, rows and output start at the region's origin;
+// without it they are addressed by absolute coordinates.
 void OneD_Filtd_5_3_Ver(const int* const* rows, int* out, int i0, int i1, int x0, int x1, int stride, bool relative);
 void OneD_FiltR_5_3_Ver(const int* const* rows, int* out, int i0, int i1, int x0, int x1, int stride, bool relative);

@@ -67,33 +67,26 @@ template <class Sample>
 using ColumnFilter = void (*)(const Sample* const* rows, Sample* out, int i0, int i1, int x0, int x1, int stride,
                               bool relative);
 
-// The rule for a lone row, or else the extension of `rows` and the filter. The pass's `from` plays no part.
+// The rule for a lone row, or else the extension and the filter. No sample is moved to extend the columns, nor to
+// interleave their bands for the synthesis: only row pointers are.
 template <WaveletDirection kDirection, class Sample>
-void TransformColumns(const Sample** rows, const WaveletPass<Sample>& pass, SignalExtension extension,
-                      ColumnFilter<Sample> filter) {
+void RunColumnPass(const WaveletPass<Sample>& pass, SignalExtension extension, ColumnFilter<Sample> filter) {
+  constexpr bool kIsAnalysis = kDirection == WaveletDirection::kAnalysis;
   const JP2KRect& region = pass.region;
-  const Sample** signal = rows + extension.before;
-  if (Height(region) == 1) {
-    std::transform(*signal, *signal + Width(region), pass.to, [&](Sample sample) {
-      return kDirection == WaveletDirection::kAnalysis ? AnalyzeLoneSample(sample, region.y0)
-                                                       : SynthesizeLoneSample(sample, region.y0);
+  const SignalRun run = RowsOf(region);
+  if (run.Length() == 1) {
+    std::transform(pass.from, pass.from + Width(region), pass.to, [&](Sample sample) {
+      return kIsAnalysis ? AnalyzeLoneSample(sample, run.i0) : SynthesizeLoneSample(sample, run.i0);
     });
     return;
   }
-  ExtendSignal(signal, RowsOf(region), extension);
-  filter(rows, pass.to, region.y0, region.y1, region.x0, region.x1, static_cast<int>(pass.toStride), true);
-}
-
-// No sample is moved to extend the columns, nor to interleave their bands for the synthesis: only row pointers are.
-template <WaveletDirection kDirection, class Sample>
-void RunColumnPass(const WaveletPass<Sample>& pass, SignalExtension extension, ColumnFilter<Sample> filter) {
-  const SignalRun run = RowsOf(pass.region);
   const ScratchArray<const Sample*> rows(extension.before + run.Length() + extension.after, kUncleared);
+  const Sample** signal = &rows[extension.before];
   for (int k = 0; k < run.Length(); ++k) {
-    const int row = kDirection == WaveletDirection::kAnalysis ? k : run.Place(run.i0 + k);
-    rows[extension.before + k] = pass.from + row * pass.fromStride;
+    signal[k] = pass.from + (kIsAnalysis ? k : run.Place(run.i0 + k)) * pass.fromStride;
   }
-  TransformColumns<kDirection>(rows.data(), pass, extension, filter);
+  ExtendSignal(signal, run, extension);
+  filter(rows.data(), pass.to, region.y0, region.y1, region.x0, region.x1, static_cast<int>(pass.toStride), true);
 }
 
 // ---- Rows ----

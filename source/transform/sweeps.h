@@ -55,12 +55,18 @@ struct ColumnSignal {
   }
 
   // Takes the first step at `position` and the second in the row above it, as far as they lie in the run.
+  // `x` stands in for Input(position).
+  template <class Filter>
+  void FilterPair(int position, const Sample* const* x) const {
+    if (position < run.i1) SweepFirstStep<Filter>(x, Output(position), width);
+    if (position > run.i0) {
+      SweepSecondStep<Filter>(x - 1, Output(position - 2), Output(position), Output(position - 1), width);
+    }
+  }
+
   template <class Filter>
   void FilterPair(int position) const {
-    if (position < run.i1) SweepFirstStep<Filter>(Input(position), Output(position), width);
-    if (position > run.i0) {
-      SweepSecondStep<Filter>(Input(position - 1), Output(position - 2), Output(position), Output(position - 1), width);
-    }
+    FilterPair<Filter>(position, Input(position));
   }
 };
 

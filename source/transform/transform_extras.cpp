@@ -38,6 +38,16 @@ int FilterOutputAt(const int* signal, int i0, int position) {
   return Filter::Second(&sample, 0, FirstStepAt<Filter>(sample - 1), FirstStepAt<Filter>(sample + 1));
 }
 
+// Where in a line the sample at `position` lies, which is the first of its signal.
+int FirstPlace(int position, bool relative) { return relative ? 0 : position; }
+
+void TransformLoneRow(int (*rule)(int sample, int position), const int* row, int* out, const JP2KRect& region,
+                      int stride, bool relative) {
+  const int* first = row + FirstPlace(region.x0, relative);
+  std::transform(first, first + Width(region), relative ? out : OriginWithin(out, region, stride),
+                 [&](int sample) { return rule(sample, region.y0); });
+}
+
 }  // namespace
 
 void ChangeCoordSystem(tag_SubBand* band, int levels) { ChangeBand(band, levels); }
@@ -60,22 +70,22 @@ void QuantizeWaveletImage(const tag_SubBand* bands, int stride, int startRes, in
   }
 }
 
-void OneD_Filtd_5_3_Hor(const int* signal, int* out, int i0, int i1, bool /*relative*/) {
+void OneD_Filtd_5_3_Hor(const int* signal, int* out, int i0, int i1, bool relative) {
   const SignalRun run{i0, i1};
   for (int position = i0; position < i1; ++position) {
-    out[run.Place(position)] = FilterOutputAt<Analysis53>(signal, i0, position);
+    out[FirstPlace(i0, relative) + run.Place(position)] = FilterOutputAt<Analysis53>(signal, i0, position);
   }
 }
 
-void OneD_FiltR_5_3_Hor(const int* signal, int* out, int i0, int i1, bool /*relative*/) {
+void OneD_FiltR_5_3_Hor(const int* signal, int* out, int i0, int i1, bool relative) {
   for (int position = i0; position < i1; ++position) {
-    out[position - i0] = FilterOutputAt<Synthesis53>(signal, i0, position);
+    out[FirstPlace(i0, relative) + position - i0] = FilterOutputAt<Synthesis53>(signal, i0, position);
   }
 }
 
 void OneD_SD_5_3_Hor(int* signal, int* out, int i0, int i1, int before, int /*after*/, bool relative) {
   if (i1 - i0 == 1) {
-    *out = AnalyzeLoneSample(signal[before], i0);
+    out[FirstPlace(i0, relative)] = AnalyzeLoneSample(signal[before], i0);
     return;
   }
   ExtendSignal(signal + before, {i0, i1}, {before, kExtensionAfter53});
@@ -84,7 +94,7 @@ void OneD_SD_5_3_Hor(int* signal, int* out, int i0, int i1, int before, int /*af
 
 void OneD_SR_5_3_Hor(int* signal, int* out, int i0, int i1, int before, int /*after*/, bool relative) {
   if (i1 - i0 == 1) {
-    *out = SynthesizeLoneSample(signal[before], i0);
+    out[FirstPlace(i0, relative)] = SynthesizeLoneSample(signal[before], i0);
     return;
   }
   ExtendSignal(signal + before, {i0, i1}, {before, kExtensionAfter53});
@@ -92,15 +102,19 @@ void OneD_SR_5_3_Hor(int* signal, int* out, int i0, int i1, int before, int /*af
 }
 
 void OneD_SD_5_3_Ver(const int** rows, int* out, int i0, int i1, int before, int /*after*/, int x0, int x1, int stride,
-                     bool /*relative*/) {
-  const WaveletPass<int> pass{nullptr, 0, out, stride, {x0, i0, x1, i1}};
-  TransformColumns<WaveletDirection::kAnalysis>(rows, pass, {before, kExtensionAfter53}, OneD_Filtd_5_3_Ver);
+                     bool relative) {
+  if (i1 - i0 == 1) return TransformLoneRow(AnalyzeLoneSample, rows[before], out, {x0, i0, x1, i1}, stride, relative);
+  ExtendSignal(rows + before, {i0, i1}, {before, kExtensionAfter53});
+  OneD_Filtd_5_3_Ver(rows, out, i0, i1, x0, x1, stride, relative);
 }
 
 void OneD_SR_5_3_Ver(const int** rows, int* out, int i0, int i1, int before, int /*after*/, int x0, int x1, int stride,
-                     bool /*relative*/) {
-  const WaveletPass<int> pass{nullptr, 0, out, stride, {x0, i0, x1, i1}};
-  TransformColumns<WaveletDirection::kSynthesis>(rows, pass, {before, kExtensionAfter53}, OneD_FiltR_5_3_Ver);
+                     bool relative) {
+  if (i1 - i0 == 1) {
+    return TransformLoneRow(SynthesizeLoneSample, rows[before], out, {x0, i0, x1, i1}, stride, relative);
+  }
+  ExtendSignal(rows + before, {i0, i1}, {before, kExtensionAfter53});
+  OneD_FiltR_5_3_Ver(rows, out, i0, i1, x0, x1, stride, relative);
 }
 
 int fastround_small_float_to_int(uint32_t bits) {

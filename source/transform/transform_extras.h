@@ -15,7 +15,8 @@ void ConvertEpsMuToStepSize(const int* exponents, const int* mantissas, float* s
                             int levels);
 void QuantizeWaveletImage(const tag_SubBand* bands, int stride, int startRes, int levels, const float* steps);
 
-// The 5/3 filters on one row that is already extended as filter53.h describes. `relative` must be true.
+// The 5/3 filters on one row that is already extended as filter53.h describes. The results start at out[0] if
+// `relative`, else at out[i0].
 void OneD_Filtd_5_3_Hor(const int* signal, int* out, int i0, int i1, bool relative);
 void OneD_FiltR_5_3_Hor(const int* signal, int* out, int i0, int i1, bool relative);
 

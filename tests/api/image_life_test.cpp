@@ -53,6 +53,23 @@ TEST_F(ImageLifeTest, AnExceptionOfTheHostDoesNotCrossTheInterface) {
   decoder.image.reset();
 }
 
+TEST_F(ImageLifeTest, ACloseThatThrowsFailsTheCallAndLeavesTheImageToBeDestroyed) {
+  JP2KStreamProcsEx throwing = gStreamProcs;
+  throwing.CloseStm = [](void* handle) -> int {
+    gStreamProcs.CloseStm(handle);
+    throw std::runtime_error("the host's own");
+  };
+  TestDecoder decoder(Encode(MakeScene(8, 8)));
+  IJP2KImage* image = decoder.image.get();
+  EXPECT_EQ(JP2KImageFileIsJP2KEx(image, &decoder.in, &throwing), 0);
+  EXPECT_EQ(JP2KImageGetErrorDetails(image).code, kJP2KUnknownException);
+
+  ASSERT_EQ(JP2KImageInitDecoderEx(image, &decoder.in, &throwing, decoder.options.get(), nullptr), kJP2KOk);
+  EXPECT_EQ(JP2KImageDestroy(image), kJP2KUnknownException);
+  EXPECT_EQ(JP2KImageDecodeTilePlanar(image, 0, 0, 8, 255, 0), kJP2KInvalidArgument);
+  EXPECT_EQ(JP2KImageDestroy(decoder.image.release()), kJP2KOk);
+}
+
 TEST_F(ImageLifeTest, BothFileTypeTestsNeedTwelveBytesOfASignature) {
   const Bytes codestream = {0xFF, 0x4F, 0xFF, 0x51, 0, 41, 0, 0, 0, 0, 0, 1};
   const std::pair<Bytes, int> cases[] = {

@@ -72,6 +72,19 @@ TEST_F(CodeBlockTest, ARegionIsShiftedBackExactlyOnce) {
   }
 }
 
+TEST_F(CodeBlockTest, TheSmallestValueOfARegionIsShiftedBackHoweverLargeTheShift) {
+  StreamSpec spec = BareCoefficients(2, 2);
+  spec.image = {0, 0, 4, 4};
+  spec.bitPlanes = 25;
+  // 24 bit-planes are missing, and one pass of 7 bytes gives magnitudes of 1.
+  const Bytes packet = Bytes{0xC0, 0x00, 0x00, 0x27} + Bytes(7, 0x13);
+  const auto decode = [&] { return Plainly(Codestream(MainHeader(spec), {{0, 0, 1, {}, packet}}), 0, 16)[0][0]; };
+  const Plane expected = decode();
+  EXPECT_EQ(PeakError(expected, MakeFlat(4, 4, 16, 32768)), 1);
+  spec.roiShift = 25;
+  EXPECT_EQ(decode(), expected);
+}
+
 TEST_F(CodeBlockTest, ABackgroundThatMadeRoomForADeepRegionIsScaledBack) {
   const Plane source = MakeScene(96, 64, 1, 16)[0];
   const JP2KRect region{0, 0, 16, 16};

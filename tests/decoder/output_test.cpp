@@ -81,6 +81,27 @@ TEST_F(OutputTest, TheFusedPathAgreesWithTheGeneralOne) {
   }
 }
 
+TEST_F(OutputTest, SubSampledYCbCrBecomesRGBOnlyInAFileWithBoxes) {
+  const StreamSpec spec = WithComponents({{}, {2, 2}, {2, 2}});
+  for (const int bits : {8, 16}) {
+    const auto decode = [&](const Bytes& file) {
+      TestDecoder decoder(file);
+      decoder.options->convertYCbCr = 1;
+      decoder.Open();
+      return decoder.DecodeTile(0, 2, bits);
+    };
+    const Picture ycc = Plainly(Codestream(spec), 0, bits)[0];
+    EXPECT_EQ(decode(Codestream(spec)), ycc);
+
+    Plane red = ycc[0];
+    for (size_t i = 0; i < red.samples.size(); ++i) {
+      const double chroma = static_cast<double>(ycc[2].samples[i]) - (1 << (bits - 1));
+      red.samples[i] = std::clamp(static_cast<int>(red.samples[i] + 1.402 * chroma + 0.5), 0, FullRange(bits));
+    }
+    EXPECT_LE(PeakError(decode(Jp2File(spec, kJP2KSpaceSYCC))[0], red), 1) << bits;
+  }
+}
+
 TEST_F(OutputTest, InterleavingTakesTheColorChannelsInTheirOrder) {
   const StreamSpec spec = WithComponents({{}, {}, {2, 2}, {}});
   TestDecoder decoder(Jp2File(spec, kJP2KSpaceSRGB, ChannelBox({0, 1, 0, 1, 0, 2, 2, 0, 3, 3, 0, 1})));

@@ -54,6 +54,17 @@ TEST_F(TileHeaderTest, ALaterTilePartMayDescribeAComponentThatHasNotBegun) {
   EXPECT_EQ(WholeImage(decoder), Plainly(Codestream(spec)));
 }
 
+// Each change would cost a new decode tree, for a few bytes of the file.
+TEST_F(TileHeaderTest, LaterTilePartsMayReshapeAComponentOnlyOnce) {
+  const StreamSpec spec;
+  StreamSpec changed = spec;
+  changed.coding.xcb = 2;
+  std::vector<TilePart> parts{{0, 0, 0, {}, {}}, {0, 1, 0, CocSegment(changed, 0), {}}};
+  EXPECT_EQ(ThrownCode([&] { Plainly(Codestream(MainHeader(spec), parts)); }), kJP2KOk);
+  parts.push_back({0, 2, 0, CocSegment(spec, 0), {}});
+  EXPECT_EQ(ThrownCode([&] { Plainly(Codestream(MainHeader(spec), parts)); }), kJP2KNotSupported);
+}
+
 TEST_F(TileHeaderTest, FaultyHeadersAreRefusedAndSpareTheOtherTiles) {
   const StreamSpec spec = TwoColorTiles();
   StreamSpec changed = spec;

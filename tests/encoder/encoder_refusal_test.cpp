@@ -40,7 +40,6 @@ TEST_F(EncoderRefusal, OptionsThatCannotBeHonouredAreRefusedBeforeAByteIsWritten
       {"a third filter", kInvalid, [](auto& o, auto&) { o.irreversible = 2; }},
       {"negative tolerance", kInvalid, [](auto& o, auto&) { o.tolerance = -1; }},
       {"no colour", kInvalid, [](auto& o, auto&) { o.numColorChannels = 0; }},
-      {"too many colours", kInvalid, [](auto& o, auto&) { o.numColorChannels = 5; }},
       {"mask outside", kInvalid, [](auto& o, auto&) { o.hasROI = 1, o.roiComponent = 4; }},
       {"mask is a colour", kInvalid, [](auto& o, auto&) { o.hasROI = 1, o.roiComponent = 2; }},
       {"alpha outside", kInvalid, [](auto& o, auto&) { o.hasTransparency = 1, o.transparencyComponent = 4; }},
@@ -64,6 +63,22 @@ TEST_F(EncoderRefusal, OptionsThatCannotBeHonouredAreRefusedBeforeAByteIsWritten
     EXPECT_EQ(encoder.EncodeWhole(), kJP2KInvalidArgument) << refusal.what;
     EXPECT_TRUE(encoder.out.data.empty()) << refusal.what;
   }
+}
+
+// A colour count above the components means all of them, and a count of all takes a mask that comes last out.
+TEST_F(EncoderRefusal, ColourCountsThatSayTooMuchMeanWhatAHostWouldMean) {
+  const auto fileWith = [](int numColorChannels, int roiComponent) {
+    TestEncoder encoder(MakeScene(16, 16, 4));
+    encoder.options->numColorChannels = numColorChannels;
+    encoder.options->hasROI = roiComponent >= 0;
+    encoder.options->roiComponent = roiComponent;
+    EXPECT_EQ(encoder.Init(), kJP2KOk) << numColorChannels << " " << roiComponent;
+    EXPECT_EQ(encoder.EncodeWhole(), kJP2KOk) << numColorChannels << " " << roiComponent;
+    return Decode(encoder.out.data);
+  };
+  EXPECT_EQ(fileWith(5, -1), fileWith(4, -1));
+  EXPECT_EQ(fileWith(4, 3), fileWith(3, 3));
+  EXPECT_EQ(fileWith(9, 3), fileWith(3, 3));
 }
 
 TEST_F(EncoderRefusal, MissingArgumentsAndCallbacks) {
@@ -125,8 +140,8 @@ int Call(IJP2KImage* image, char call) {
 }
 
 TEST_F(EncoderRefusal, CallsOutOfOrderChangeNothing) {
-  // The calls in brackets are out of order.
-  for (const std::string script : {"[Ea]C[C0Ha]E[ECHa]", "[12]0[0ECH]1[12]E", "H[HC0Eb]a[ac]b[bcE]"}) {
+  // The calls in brackets are out of order. Compressing again is not, nor is turning to tile by tile before writing.
+  for (const std::string script : {"[Ea]C0C[a]E[ECH0a]", "[2E]1[E]0E[E]", "C1H[HEb]a[ac]b[bcE]"}) {
     TestEncoder encoder(MakeScene(20, 10), 10, 10);
     ASSERT_EQ(encoder.Init(), kJP2KOk);
     int expected = kJP2KOk;

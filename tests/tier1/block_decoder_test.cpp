@@ -1,6 +1,7 @@
 #include "tier1/block_decoder.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/scope_guards.h"
@@ -225,51 +226,121 @@ TEST_F(BlockDecoderTest, RunsOnColumnsOf64BitsAddUpToTheWhole) {
   EXPECT_EQ(DecodeInRuns(block, driver), block.Expected(kBias));
 }
 
-TEST_F(BlockDecoderTest, SinglePassesAddUpToTheWholeAndKeepTheRowAboveEachStripe) {
-  constexpr int kStripes = 3;
-  const RandomBlock block(11, 10, kCausal | kBypass | kSegmentationSymbols, kPasses - 2);
-  BarePlanes<__jp2ksigplane8__> bare(block, kStripes);
-  auto& [significance, snapshot, sign, refinement, visited] = bare.planes;
+// The single passes of one layout. Where it has no running form, the reconstruction form stands in.
+template <class Plane, class... Units>
+struct PassSet {
+  using Coded = void (*)(const SinglePass<Plane>&, JP2KArithDecoder*, Units...);
+  using Raw = void (*)(const SinglePass<Plane>&, JP2KDecDataMgr*, Units...);
+
+  Coded significance;
+  Raw rawSignificance;
+  Coded refinement[2];  // The running form, then the reconstruction form.
+  Raw rawRefinement[2];
+  Coded cleanup[2];
+  bool (*segmentationSymbol)(const __codingparams__*, JP2KArithDecoder*);
+};
+
+// Only the last four passes need their reconstruction forms. Returns the planes as they end up.
+template <class Plane, class... Units>
+auto ExpectSinglePassesAddUp(const PassSet<Plane, Units...>& set, const RandomBlock& block, Units... units) {
+  auto bare = std::make_unique<BarePlanes<Plane>>(block, (1 * ... * units));
+  auto& [significance, snapshot, sign, refinement, visited] = bare->data;
   std::vector<float> running = block.Zeros();
   std::vector<float> reconstruction = block.Zeros();
   SegmentWalk walk(block);
 
   for (int index = 0; index < block.passes; ++index) {
     const float delta = std::ldexp(1.0F, block.BitPlaneOf(index));
-    const SinglePass8 pass{&significance,
-                           &snapshot,
-                           &sign,
-                           &refinement,
-                           &visited,
-                           block.width,
-                           block.height,
-                           SignificanceTableFor(block.orientation),
-                           SignContext.data(),
-                           delta,
-                           running.data(),
-                           block.width,
-                           reconstruction.data(),
-                           kBias * (delta - 1)};
+    Plane* p = bare->planes;
+    const SinglePass<Plane> pass{p,
+                                 p + 1,
+                                 p + 2,
+                                 p + 3,
+                                 p + 4,
+                                 block.width,
+                                 block.height,
+                                 SignificanceTableFor(block.orientation),
+                                 SignContext.data(),
+                                 delta,
+                                 running.data(),
+                                 block.width,
+                                 reconstruction.data(),
+                                 kBias * (delta - 1)};
+    const int form = index >= block.passes - 4 ? 1 : 0;
     const bool isSignificance = block.TypeOf(index) == kSignificancePass;
     walk.Reach(index);
     if (block.TypeOf(index) == kCleanupPass) {
-      DecodeCleanUpPass_Causal_Recon(pass, &walk.mq, kStripes);
-      DecodeSegMark_Causal(&block.coding, &walk.mq);
-      ResetBitPlane8(&visited, block.width, block.height, kStripes);
-      UpdateSignificanceState(&significance, &snapshot, kStripes);
+      set.cleanup[form](pass, &walk.mq, units...);
+      set.segmentationSymbol(&block.coding, &walk.mq);
+      std::fill(visited.begin(), visited.end(), 0);
+      std::copy(significance.begin(), significance.end(), snapshot.begin());
     } else if (block.IsRaw(index)) {
-      (isSignificance ? DecodeSigPropPass_Causal_Bypass_Recon : DecodeMagRefPass_Causal_Bypass_Recon)(
-          pass, &walk.source, kStripes);
+      (isSignificance ? set.rawSignificance : set.rawRefinement[form])(pass, &walk.source, units...);
     } else {
-      (isSignificance ? DecodeSigPropPass_Causal_Recon : DecodeMagRefPass_Causal_Recon)(pass, &walk.mq, kStripes);
+      (isSignificance ? set.significance : set.refinement[form])(pass, &walk.mq, units...);
     }
   }
+  EXPECT_EQ(running, block.Expected(0));
   EXPECT_EQ(reconstruction, block.Expected(kBias));
+  return bare;
+}
 
-  for (int x = 0; x < block.width; ++x) {
-    const int secondStripe = (x + 1) * kStripes + 1;
-    EXPECT_EQ(significance.data[secondStripe] >> 7, running[3 * block.width + x] != 0);
-    EXPECT_EQ(sign.data[secondStripe] >> 7, running[3 * block.width + x] < 0);
+TEST_F(BlockDecoderTest, SinglePassesOnColumnsAddUpToTheWhole) {
+  const PassSet<__jp2ksigplane8__> bytes{DecodeSigPropPass_8_Recon,
+                                         DecodeSigPropPass_8_Bypass_Recon,
+                                         {DecodeMagRefPass_8_Recon, DecodeMagRefPass_8_Recon},
+                                         {DecodeMagRefPass_8_Bypass, DecodeMagRefPass_8_Bypass_Recon},
+                                         {DecodeCleanUpPass_8, DecodeCleanUpPass_8_Recon},
+                                         DecodeSegMark_8};
+  const PassSet<__jp2ksigplane32__> words{DecodeSigPropPass_32_Recon,
+                                          DecodeSigPropPass_32_Bypass_Recon,
+                                          {DecodeMagRefPass_32_Recon, DecodeMagRefPass_32_Recon},
+                                          {DecodeMagRefPass_32_Bypass, DecodeMagRefPass_32_Bypass_Recon},
+                                          {DecodeCleanUpPass_32, DecodeCleanUpPass_32_Recon},
+                                          DecodeSegMark_32};
+  const PassSet<__jp2ksigplane64__> longWords{DecodeSigPropPass_64_Recon,
+                                              DecodeSigPropPass_64_Bypass_Recon,
+                                              {DecodeMagRefPass_64_Recon, DecodeMagRefPass_64_Recon},
+                                              {DecodeMagRefPass_64_Bypass, DecodeMagRefPass_64_Bypass_Recon},
+                                              {DecodeCleanUpPass_64, DecodeCleanUpPass_64_Recon},
+                                              DecodeSegMark_64};
+  const PassSet<__jp2ksigplane32__, int> tall{
+      DecodeSigPropPass_32Tall_Recon,
+      DecodeSigPropPass_32Tall_Bypass_Recon,
+      {DecodeMagRefPass_32Tall_Recon, DecodeMagRefPass_32Tall_Recon},
+      {DecodeMagRefPass_32Tall_Bypass_Recon, DecodeMagRefPass_32Tall_Bypass_Recon},
+      {DecodeCleanUpPass_32Tall_Recon, DecodeCleanUpPass_32Tall_Recon},
+      DecodeSegMark_32};
+
+  for (const int style : {int{kSegmentationSymbols}, kBypass | kSegmentationSymbols}) {
+    SCOPED_TRACE(testing::Message() << "style " << style);
+    ExpectSinglePassesAddUp(bytes, {11, 8, style, kPasses - 2});
+    ExpectSinglePassesAddUp(words, {11, 32, style, kPasses - 2});
+    ExpectSinglePassesAddUp(longWords, {11, 64, style, kPasses - 2});
+    ExpectSinglePassesAddUp(tall, {11, 70, style, kPasses - 2}, 3);
+  }
+}
+
+TEST_F(BlockDecoderTest, CausalSinglePassesAddUpToTheWholeAndKeepTheRowAboveEachStripe) {
+  constexpr int kStripes = 3;
+  const PassSet<__jp2ksigplane8__, int> causal{DecodeSigPropPass_Causal_Recon,
+                                               DecodeSigPropPass_Causal_Bypass_Recon,
+                                               {DecodeMagRefPass_Causal, DecodeMagRefPass_Causal_Recon},
+                                               {DecodeMagRefPass_Causal_Bypass, DecodeMagRefPass_Causal_Bypass_Recon},
+                                               {DecodeCleanUpPass_Causal, DecodeCleanUpPass_Causal_Recon},
+                                               DecodeSegMark_Causal};
+
+  for (const int style : {kCausal | kSegmentationSymbols, kCausal | kBypass}) {
+    SCOPED_TRACE(testing::Message() << "style " << style);
+    const RandomBlock block(11, 10, style, kPasses - 2);
+    const auto bare = ExpectSinglePassesAddUp(causal, block, kStripes);
+    const auto& [significance, snapshot, sign, refinement, visited] = bare->data;
+    const std::vector<float> values = block.Expected(0);
+    for (int x = 0; x < block.width; ++x) {
+      const int secondStripe = (x + 1) * kStripes + 1;
+      EXPECT_EQ(significance[secondStripe] >> 7, values[3 * block.width + x] != 0);
+      EXPECT_EQ(sign[secondStripe] >> 7, values[3 * block.width + x] < 0);
+    }
   }
 }
 

@@ -79,7 +79,7 @@ TEST_F(Wavelet53, AnalysisDescribesItsBands) {
   }
 }
 
-TEST_F(Wavelet53, SingleSignalOperationsAgreeWithTheTransform) {
+TEST_F(Wavelet53, SingleSignalOperationsAgreeWithTheTransformInBothAddressings) {
   for (const JP2KRect& box : {JP2KRect{4, 0, 13, 1}, {1, 0, 3, 1}, {5, 0, 8, 1}, {3, 0, 4, 1}}) {
     SCOPED_TRACE(DescribeRegion(box));
     NoisePlane<int> plane(box);
@@ -89,19 +89,27 @@ TEST_F(Wavelet53, SingleSignalOperationsAgreeWithTheTransform) {
     ForwardTransform53(plane.With(1));
     ReferenceLine<int> coefficients{box.x0, box.x1, {plane.samples.begin(), plane.samples.begin() + length}};
 
-    // The same signal serves as a row and as a single column.
+    // The same signal serves as a row, and as the second column of a plane that has two.
     const auto expectBoth = [&](auto alongRow, auto downColumn, const std::vector<int>& in,
                                 const std::vector<int>& want) {
-      std::vector<int> row(before + length + kExtensionAfter53);
-      std::vector<const int*> rows(row.size());
-      std::copy(in.begin(), in.end(), &row[before]);
-      for (int k = 0; k < length; ++k) rows[before + k] = &in[k];
-      std::vector<int> rowOut(length);
-      std::vector<int> columnOut(length);
-      alongRow(row.data(), rowOut.data(), box.x0, box.x1, before, kExtensionAfter53, true);
-      downColumn(rows.data(), columnOut.data(), box.x0, box.x1, before, kExtensionAfter53, 0, 1, 1, true);
-      EXPECT_EQ(rowOut, want);
-      EXPECT_EQ(columnOut, want);
+      for (const bool relative : {true, false}) {
+        std::vector<int> row(before + length + kExtensionAfter53);
+        std::vector<int> columns(2 * length);
+        std::vector<const int*> rows(row.size());
+        std::vector<int> wantRow(box.x1);
+        std::vector<int> wantColumns(2 * box.x1);
+        for (int k = 0; k < length; ++k) {
+          row[before + k] = columns[2 * k + 1] = in[k];
+          rows[before + k] = &columns[2 * k + (relative ? 1 : 0)];
+          wantRow[relative ? k : box.x0 + k] = wantColumns[relative ? 2 * k : 2 * (box.x0 + k) + 1] = want[k];
+        }
+        std::vector<int> rowOut(wantRow.size());
+        std::vector<int> columnsOut(wantColumns.size());
+        alongRow(row.data(), rowOut.data(), box.x0, box.x1, before, kExtensionAfter53, relative);
+        downColumn(rows.data(), columnsOut.data(), box.x0, box.x1, before, kExtensionAfter53, 1, 2, 2, relative);
+        EXPECT_EQ(rowOut, wantRow);
+        EXPECT_EQ(columnsOut, wantColumns);
+      }
     };
     expectBoth(OneD_SD_5_3_Hor, OneD_SD_5_3_Ver, source, coefficients.values);
     coefficients.FromBandOrder();
