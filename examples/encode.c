@@ -1,0 +1,209 @@
+/* jp2k-encode: PGM or PPM to JP2. */
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "host.h"
+#include "pnm.h"
+#include "tool.h"
+
+const char kToolName[] = "jp2k-encode";
+const char kToolUsage[] =
+    "usage: jp2k-encode [options] INPUT OUTPUT\n"
+    "Encodes a PGM or PPM file of up to 16 bits as JP2: losslessly, unless --size or --psnr is given.\n"
+    "\n"
+    "  --size BYTES    aim at a file of this size, such as 50000, 200k or 2M\n"
+    "  --psnr DB       aim at this peak signal-to-noise ratio, such as 40\n"
+    "  --tile W[xH]    cut the picture into tiles of this size\n"
+    "  --help, --version\n";
+
+enum { kFullQuality = 100 };
+
+typedef struct Request {
+  const char* input;
+  const char* output;
+  int size; /* 0 if not given, like the rest. */
+  double psnr;
+  JP2KImageDims tile;
+} Request;
+
+static double ParseDecibels(const char* text) {
+  char* end;
+  const double decibels = strtod(text, &end);
+  if (*end != '\0' || !(decibels >= 1 && decibels <= 150)) Fail("--psnr needs a number of decibels from 1 to 150");
+  return decibels;
+}
+
+static JP2KImageDims ParseTileSize(const char* text) {
+  int sides[2];
+  const int count = ParseList(text, 'x', sides, 2);
+  if (count == 0 || sides[0] == 0 || sides[count - 1] == 0) Fail("--tile needs a size such as 512 or 1024x256");
+  return (JP2KImageDims){sides[0], sides[count - 1]};
+}
+
+static Request ParseRequest(char** argv) {
+  const char* size = NULL;
+  const char* psnr = NULL;
+  const char* tile = NULL;
+  const Option options[] = {{"--size", &size, 1}, {"--psnr", &psnr, 1}, {"--tile", &tile, 1}, {NULL, NULL, 0}};
+  Request request = {0};
+  ParseArguments(argv, options, &request.input, &request.output);
+  if (request.output == NULL) Fail("an input and an output file are needed (try --help)");
+  if (size != NULL && psnr != NULL) Fail("--size and --psnr exclude each other");
+  if (size != NULL) request.size = ParseBytes("--size", size);
+  if (psnr != NULL) request.psnr = ParseDecibels(psnr);
+  if (tile != NULL) request.tile = ParseTileSize(tile);
+  return request;
+}
+
+/* ---- Samples, which the library asks for tile by tile ---- */
+
+typedef struct Source {
+  Picture picture;
+  const IJP2KImageGeometry* geometry;
+} Source;
+
+/* The library takes 16 bits as native words, and any other depth packed from the most significant bit down. */
+static void PackRow(const uint16_t* samples, size_t count, int depth, unsigned char* row) {
+  if (depth == 16) {
+    memcpy(row, samples, count * sizeof *samples);
+    return;
+  }
+  uint32_t pending = 0;
+  int numPending = 0;
+  for (size_t i = 0; i < count; ++i) {
+    pending = pending << depth | samples[i];
+    for (numPending += depth; numPending >= 8; numPending -= 8) *row++ = (unsigned char)(pending >> (numPending - 8));
+  }
+  if (numPending > 0) *row = (unsigned char)(pending << (8 - numPending));
+}
+
+static JP2KBufID_I* GetInterleavedTile(void* clientData, int tile, int* error) {
+  const Source* source = clientData;
+  const Picture* picture = &source->picture;
+  JP2KRect box;
+  JP2KImageGeometryGetTileBoundingBox(source->geometry, JP2KImageGeometryGetXIndex(source->geometry, tile),
+                                      JP2KImageGeometryGetYIndex(source->geometry, tile), &box.x0, &box.x1, &box.y0,
+                                      &box.y1);
+  const int depth = DepthOf(picture->maxval);
+  const size_t rowSamples = (size_t)(box.x1 - box.x0) * picture->channels;
+  const size_t rowBytes = (rowSamples * depth + 7) / 8;
+  const uint64_t size = (uint64_t)rowBytes * (box.y1 - box.y0);
+
+  JP2KBufID_I* buffer = size <= INT32_MAX ? gHostMemory.AllocBuf((unsigned int)size) : NULL;
+  if (buffer == NULL) {
+    *error = kJP2KOutOfMemory;
+    return NULL;
+  }
+  unsigned char* row = gHostMemory.LockBuf(buffer);
+  for (int y = box.y0; y < box.y1; ++y, row += rowBytes) {
+    PackRow(picture->samples + ((size_t)y * picture->width + box.x0) * picture->channels, rowSamples, depth, row);
+  }
+  gHostMemory.UnLockBuf(buffer);
+  return buffer; /* The library frees it. */
+}
+
+/* ---- Progress ---- */
+
+static void DrawProgress(int count, int total) {
+  static const char kBar[] = "########################################";
+  const int width = sizeof kBar - 1;
+  const double done = count < total ? (double)count / total : 1;
+  fprintf(stderr, "\r[%-*.*s] %3.0f%%", width, (int)(done * width), kBar, done * 100);
+}
+
+static void EraseProgress(void) {
+  if (IsTerminal(stderr)) fputs("\r\033[K", stderr);
+}
+
+/* ---- Encoding ---- */
+
+static int SideOfTile(int wanted, int side) { return wanted != 0 && wanted < side ? wanted : side; }
+
+static int ChooseOptions(JP2KEncOpt* options, const Request* request, const Picture* picture) {
+  const int depth = DepthOf(picture->maxval);
+  const int result = JP2KEncOptInitToDefaults(
+      options, picture->width, picture->height, SideOfTile(request->tile.width, picture->width),
+      SideOfTile(request->tile.height, picture->height), picture->channels, depth);
+  options->componentTransform = picture->channels == 3;
+  options->quality = kFullQuality;
+  if (request->size != 0) {
+    options->rateMode = kJP2KRateTargetSize;
+    options->targetSize = request->size;
+  } else if (request->psnr != 0) {
+    options->rateMode = kJP2KRatePSNR;
+    /* The library's peak is the largest value of the depth. */
+    options->targetPSNR = (float)(request->psnr + 20 * log10(((1 << depth) - 1.0) / picture->maxval));
+  } else {
+    options->rateMode = kJP2KRateNone;
+    options->irreversible = 0;
+  }
+  return result;
+}
+
+/* The options only borrow metadata, so the box is static. */
+static void RecordMaxval(JP2KEncOpt* options, int maxval) {
+  static char text[sizeof MAXVAL_XML + sizeof "65535"];
+  static JP2KXML box = {0, (uint8_t*)text};
+  if (maxval == (1 << DepthOf(maxval)) - 1) return;
+  box.length = (uint32_t)snprintf(text, sizeof text, MAXVAL_XML, maxval);
+  options->hasXML = 1;
+  options->numXMLBoxes = 1;
+  options->xmlBoxes = &box;
+}
+
+static int CompressAndWrite(IJP2KImage* image, const Request* request) {
+  const int result = JP2KImageCompressImage(image);
+  if (result != kJP2KOk) return result;
+  const int leastSize = request->size != 0 ? JP2KImageGetMinCodeStreamLength(image) : 0;
+  if (request->size < leastSize) {
+    EraseProgress();
+    Fail("--size is too small: this picture needs about %d bytes at least", leastSize);
+  }
+  int length;
+  float psnr;
+  return JP2KImageEncodeImage(image, kFullQuality, &length, &psnr);
+}
+
+static int Encode(const Request* request, const Picture* picture, HostStream* output, HostStream* temporary) {
+  JP2KEncOpt* options = JP2KEncOptCreate();
+  IJP2KImage* image = JP2KImageCreate();
+  Source source = {*picture, NULL};
+  JP2KImageDataProcs samples = {&source, GetInterleavedTile, NULL};
+  JP2KProgressProcs progress = {NULL, NULL, NULL, DrawProgress};
+  JP2KClientProcs client = {IsTerminal(stderr) ? &progress : NULL, &samples};
+
+  int result = options != NULL && image != NULL ? ChooseOptions(options, request, picture) : kJP2KOutOfMemory;
+  if (result == kJP2KOk) {
+    RecordMaxval(options, picture->maxval);
+    source.geometry = JP2KEncOptGetGeomParams(options);
+    result = JP2KImageInitEncoderEx(image, options, output, temporary, &gHostStreams, &client);
+  }
+  if (result == kJP2KOk) result = CompressAndWrite(image, request);
+  EraseProgress();
+
+  JP2KImageDestroy(image);
+  JP2KEncOptDestroy(options);
+  return result;
+}
+
+int main(int argc, char** argv) {
+  (void)argc;
+  const Request request = ParseRequest(argv);
+  const Picture picture = ReadPnm(request.input);
+  HostStream output = HostStreamOver(BeginOutput(request.output, request.input));
+  /* Without a temporary file the library keeps all coded data in memory. */
+  HostStream temporary = HostStreamOver(tmpfile());
+
+  JP2KLibInitEx(&gHostMemory);
+  const int result = Encode(&request, &picture, &output, temporary.file != NULL ? &temporary : NULL);
+  JP2KLibShutDown();
+
+  CheckFile(request.output, output.error);
+  CheckFile("temporary file", temporary.error);
+  if (result != kJP2KOk) Fail("%s: %s", request.input, HostResultText(result));
+  FinishOutput(output.file, request.output);
+  if (temporary.file != NULL) fclose(temporary.file);
+  free(picture.samples);
+  return EXIT_SUCCESS;
+}
