@@ -28,7 +28,9 @@ void JP2KMemset(void* to, int value, int count);
 template <class T>
 T* NewZeroed(int64_t count = 1, JP2KBlkAllocator* pool = nullptr) {
   static_assert(std::is_trivially_copyable_v<T>, "objects in host memory are set up by Init... and released by Die");
-  return count == 0 ? nullptr : static_cast<T*>(JP2KCalloc(CheckedSize(count), sizeof(T), pool));
+  // T may itself be a pointer, for an array of them.
+  return count == 0 ? nullptr
+                    : static_cast<T*>(JP2KCalloc(CheckedSize(count), sizeof(T), pool));  // NOLINT(bugprone-sizeof-*)
 }
 
 // A fresh copy of `count` objects; null if there are none.
