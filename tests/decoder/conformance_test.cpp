@@ -110,8 +110,15 @@ TEST_F(ConformanceTest, FilesReportTheirMetadata) {
   TestDecoder withXml(Load("file1.jp2"));
   IJP2KImage* image = withXml.Open();
   EXPECT_EQ(JP2KImageGetColorSpecList(image)->first->colorSpace, kJP2KSpaceSRGB);
-  EXPECT_EQ(JP2KImageGetNumXMLBoxes(image), 2);
+  ASSERT_EQ(JP2KImageGetNumXMLBoxes(image), 2);
+  const JP2KXML* xml = JP2KImageGetXMLBoxes(image);
+  for (const uint32_t length : {431U, 741U}) {
+    EXPECT_EQ(xml->length, length);
+    EXPECT_EQ(std::string(xml->data, xml->data + 5), "<?xml");
+    ++xml;
+  }
   EXPECT_FALSE(JP2KImagePalettePresent(image));
+  EXPECT_EQ(JP2KImageGetICCProfile(image), nullptr);
 
   TestDecoder reversed(Load("file2.jp2"));
   image = reversed.Open();
@@ -126,13 +133,32 @@ TEST_F(ConformanceTest, FilesReportTheirMetadata) {
   EXPECT_EQ(JP2KImageGetNumColorChannels(image), 3);
   const JP2KICCProfile* profile = JP2KImageGetICCProfile(image);
   ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(profile->length, 13332U);
   EXPECT_EQ(Bytes(profile->data, profile->data + 4), Field(profile->length, 4));
+  // A restricted profile, then the enumerated e-sRGB.
+  const JP2KColorSpecList* specs = JP2KImageGetColorSpecList(image);
+  ASSERT_EQ(specs->count, 2);
+  EXPECT_EQ(specs->first->method, static_cast<uint32_t>(kJP2KMethodRestrictedICC));
+  ASSERT_NE(specs->first->next, nullptr);
+  EXPECT_EQ(specs->first->next->method, static_cast<uint32_t>(kJP2KMethodEnumerated));
+  EXPECT_EQ(specs->first->next->colorSpace, 20U);
 
   TestDecoder indexed(Load("file9.jp2"));
   image = indexed.Open();
   ASSERT_TRUE(JP2KImagePalettePresent(image));
   EXPECT_EQ(JP2KImageGetPalette(image)->numEntries, 256U);
-  EXPECT_EQ(JP2KImageGetPalette(image)->numColumns, 3U);
+  const JP2KPalette* palette = JP2KImageGetPalette(image);
+  ASSERT_EQ(palette->numColumns, 3U);
+  // Entries 1 and 2: white, then 17 0C 15.
+  const uint8_t entries[][3] = {{0xFF, 0xFF, 0xFF}, {0x17, 0x0C, 0x15}};
+  for (uint32_t column = 0; column < palette->numColumns; ++column) {
+    EXPECT_EQ(palette->depths[column], 7U);
+    EXPECT_EQ(palette->components[column], 0U);
+    EXPECT_EQ(palette->mappingTypes[column], 1);
+    EXPECT_EQ(palette->mappedColumns[column], column);
+    EXPECT_EQ(palette->values[column][1], entries[0][column]);
+    EXPECT_EQ(palette->values[column][2], entries[1][column]);
+  }
   EXPECT_EQ(indexed.DecodeTileInterleaved(0, 1, 8), indexed.DecodeTile(0, 1, 8));
 }
 
