@@ -79,7 +79,9 @@ TestEncoder::TestEncoder(Picture picture, int tileWidth, int tileHeight)
 
 JP2KBufID_I* TestEncoder::GetInterleavedTile(void* encoder, int tile, int* error) {
   auto& self = *static_cast<TestEncoder*>(encoder);
-  return DeliverTile(self, 0, self.options->numColorChannels, tile, error);
+  // A colour count above the components means all of them.
+  const int count = std::min(self.options->numColorChannels, static_cast<int>(self.source.size()));
+  return DeliverTile(self, 0, count, tile, error);
 }
 
 JP2KBufID_I* TestEncoder::GetComponentTile(void* encoder, int component, int tile, int* error) {
