@@ -12,17 +12,23 @@ int JP2KImageInitDecoder(IJP2KImage* image, void* stream, JP2KStreamProcs* procs
 }
 
 int JP2KImageSetOrientationForDecode(IJP2KImage* image, JP2KImageOrientation orientation) {
-  return image->SetOrientationForDecode(orientation);
+  return GuardedStatus(image, __LINE__, [&] { return image->SetOrientationForDecode(orientation); });
 }
 
-JP2KImageOrientation JP2KImageGetOrientationForDecode(IJP2KImage* image) { return image->GetOrientationForDecode(); }
+JP2KImageOrientation JP2KImageGetOrientationForDecode(IJP2KImage* image) {
+  return GuardedQuery(image, __LINE__, kJP2KUpright, [&] { return image->GetOrientationForDecode(); });
+}
 
-void JP2KImageIncrementalDecodingIsRequired(IJP2KImage* image) { image->IncrementalDecodingIsRequired(); }
+void JP2KImageIncrementalDecodingIsRequired(IJP2KImage* image) {
+  GuardedCall(image, __LINE__, [&] { image->IncrementalDecodingIsRequired(); });
+}
 
-int JP2KImageIncrementalDecodingIsEnabled(IJP2KImage* image) { return image->IncrementalDecodingIsEnabled(); }
+int JP2KImageIncrementalDecodingIsEnabled(IJP2KImage* image) {
+  return GuardedQuery(image, __LINE__, kFailedQuestion, [&] { return image->IncrementalDecodingIsEnabled(); });
+}
 
 void JP2KImageSkipDecodingOfAlphaChannels(IJP2KImage* image) {
-  GuardedStatus(image, __LINE__, [&] { return image->SkipDecodingOfAlphaChannels(); });
+  GuardedCall(image, __LINE__, [&] { image->SkipDecodingOfAlphaChannels(); });
 }
 
 int JP2KImageDecodeTilePlanar(IJP2KImage* image, int tile, int level, int bits, int max, int min) {
@@ -58,4 +64,6 @@ int JP2KImageDecodeImageRegion(IJP2KImage* image, int level, int bits, int max, 
   return GuardedStatus(image, __LINE__, [&] { return image->DecodeImage(level, bits, max, min, out, strip); });
 }
 
-int JP2KImageCompletedDecoding(IJP2KImage* image) { return image->CompletedDecoding(); }
+int JP2KImageCompletedDecoding(IJP2KImage* image) {
+  return GuardedQuery(image, __LINE__, kFailedQuestion, [&] { return image->CompletedDecoding(); });
+}

@@ -84,7 +84,7 @@ int JP2KImageGetPreviewDataOfRegion(IJP2KImage* image, int tile, int x0, int x1,
 }
 
 void JP2KImageSetAlphaChannelsForPreview(IJP2KImage* image, int otherExtraChannels, int transparency) {
-  image->SetAlphaChannelsForPreview(otherExtraChannels != 0, transparency != 0);
+  GuardedCall(image, __LINE__, [&] { image->SetAlphaChannelsForPreview(otherExtraChannels != 0, transparency != 0); });
 }
 
 IJP2KImageData* JP2KImageZoom(IJP2KImage* image, int tile, int component, float zoom, int x0, int x1, int y0, int y1,

@@ -3,15 +3,21 @@
 
 #include "base/exception.h"
 
-// Runs `operation`. If it throws, the result is what `onFailure` makes of the failure. `line` tells the entries apart
-// in the record of a foreign exception.
-template <class Operation, class OnFailure>
-auto Guarded(Operation operation, OnFailure onFailure, int line) -> decltype(operation()) {
+// Says nothing about a foreign exception before it is recorded.
+struct Silent {
+  void operator()() const {}
+};
+
+// Runs `operation`. If it throws, the result is what `onFailure` makes of the failure. Anything but the library's
+// exception becomes code 32 at `line`, which tells the entries apart, after `onForeign` has run.
+template <class Operation, class OnFailure, class OnForeign = Silent>
+auto Guarded(Operation operation, OnFailure onFailure, int line, OnForeign onForeign = {}) -> decltype(operation()) {
   try {
     return operation();
   } catch (const IJP2KException& error) {
     return onFailure(error);
   } catch (...) {
+    onForeign();
     return onFailure(MakeError(kJP2KUnknownException, {kOriginApi, line}));
   }
 }

@@ -57,28 +57,44 @@ IJP2KImageGeometry* JP2KImageGetGeometryParams(const IJP2KImage* image) { return
 int* JP2KImageGetBitDepths(const IJP2KImage* image) { return image->GetBitDepths(); }
 
 IJP2KTileComponent* JP2KImageGetTileComponent(IJP2KImage* image, int tile, int component) {
-  return image->GetTileComponent(tile, component);
+  return GuardedQuery(image, __LINE__, nullptr, [&] { return image->GetTileComponent(tile, component); });
 }
 
 JP2KEncOpt* JP2KImageGetEncodeOptions(const IJP2KImage* image) { return image->GetEncodeOptions(); }
 
 JP2KDecOpt* JP2KImageGetDecodeOptions(const IJP2KImage* image) { return image->GetDecodeOptions(); }
 
-void* JP2KImageGetCodeStream(IJP2KImage* image) { return image->GetCodeStream(); }
+void* JP2KImageGetCodeStream(IJP2KImage* image) {
+  return GuardedQuery(image, __LINE__, nullptr, [&] { return image->GetCodeStream(); });
+}
 
-void* JP2KImageGetTempFileStream(IJP2KImage* image) { return image->GetTempFileStream(); }
+void* JP2KImageGetTempFileStream(IJP2KImage* image) {
+  return GuardedQuery(image, __LINE__, nullptr, [&] { return image->GetTempFileStream(); });
+}
 
-JP2KStreamProcsEx* JP2KImageGetStreamProcsEx(IJP2KImage* image) { return image->GetStreamProcs(); }
+JP2KStreamProcsEx* JP2KImageGetStreamProcsEx(IJP2KImage* image) {
+  return GuardedQuery(image, __LINE__, nullptr, [&] { return image->GetStreamProcs(); });
+}
 
-JP2KStreamProcs* JP2KImageGetStreamProcs(IJP2KImage* image) { return image->mLegacyStmProcs; }
+// The host's legacy table, which the image keeps beside the adaptor that GetStreamProcs returns; NULL after an
+// initialisation through extended procedures.
+JP2KStreamProcs* JP2KImageGetStreamProcs(IJP2KImage* image) {
+  return GuardedQuery(image, __LINE__, nullptr, [&] { return image->mLegacyStmProcs; });
+}
 
-JP2KMemObjEx* JP2KImageGetMemObjEx(IJP2KImage* image) { return image->GetMemObjEx(); }
+JP2KMemObjEx* JP2KImageGetMemObjEx(IJP2KImage* image) {
+  return GuardedQuery(image, __LINE__, nullptr, [&] { return image->GetMemObjEx(); });
+}
 
-JP2KMemObj* JP2KImageGetMemObj(IJP2KImage* image) { return image->GetMemObj(); }
+JP2KMemObj* JP2KImageGetMemObj(IJP2KImage* image) {
+  return GuardedQuery(image, __LINE__, nullptr, [&] { return image->GetMemObj(); });
+}
 
 void* JP2KImageGetClientData(const IJP2KImage* image) { return image->GetClientData(); }
 
-int JP2KImagePlay(IJP2KImage* image, int first, int second, int third) { return image->Play(first, second, third); }
+int JP2KImagePlay(IJP2KImage* image, int first, int second, int third) {
+  return GuardedStatus(image, __LINE__, [&] { return image->Play(first, second, third); });
+}
 
 int JP2KImageGetNumComponentsDoneInProgPlay(IJP2KImage* /*image*/) { return -1; }
 
@@ -101,5 +117,5 @@ int JP2KImageReorderCodeStream(IJP2KImage* /*image*/) { return 0; }
 int JP2KImageEstimatePeakDecodeMemoryRequirement(IJP2KImage* /*image*/) { return 0; }
 
 int JP2KImageClipImageRegion(IJP2KImage* image, int level, JP2KRect region) {
-  return image->ClipImageRegion(level, region);
+  return GuardedStatus(image, __LINE__, [&] { return image->ClipImageRegion(level, region); });
 }

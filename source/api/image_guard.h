@@ -9,15 +9,15 @@ inline constexpr int kFailedQuestion = 0;
 inline constexpr int kFailedCount = -1;
 
 // `line` is the entry's __LINE__.
-template <class Failure, class Operation>
-auto GuardedQuery(IJP2KImage* image, int line, Failure failure, Operation operation) {
+template <class Failure, class Operation, class OnForeign = Silent>
+auto GuardedQuery(IJP2KImage* image, int line, Failure failure, Operation operation, OnForeign onForeign = {}) {
   return Guarded(
       operation,
       [&](const IJP2KException& error) {
         image->SetException(&error);
         return failure;
       },
-      line);
+      line, onForeign);
 }
 
 template <class Operation>
@@ -29,4 +29,11 @@ int GuardedStatus(IJP2KImage* image, int line, Operation operation) {
         return error.code;
       },
       line);
+}
+
+// For the settings that give no result: a failure is only recorded.
+template <class Operation>
+void GuardedCall(IJP2KImage* image, int line, Operation operation) {
+  Guarded(
+      operation, [&](const IJP2KException& error) { image->SetException(&error); }, line);
 }

@@ -4,12 +4,9 @@
 #include "jp2k/metadata.h"
 
 JP2KColorSpecList* JP2KImageGetColorSpecList(IJP2KImage* image) {
-  const auto onFailure = [&](const IJP2KException& error) {
-    if (error.code == kJP2KUnknownException) std::puts("exception ...");
-    image->SetException(&error);
-    return nullptr;
-  };
-  return Guarded([&] { return image->GetColorSpecList(); }, onFailure, __LINE__);
+  // The one diagnostic line of the library, for a failure that is not its own.
+  return GuardedQuery(
+      image, __LINE__, nullptr, [&] { return image->GetColorSpecList(); }, [] { std::puts("exception ..."); });
 }
 
 JP2KICCProfile* JP2KImageGetICCProfile(IJP2KImage* image) {
