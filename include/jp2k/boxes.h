@@ -30,6 +30,7 @@ enum {
 enum { kJP2KCIELab = 1, kJP2KCIEJab = 2 };
 enum { kJP2KIlluminantNone = 0, kJP2KIlluminantCode = 1, kJP2KIlluminantTemperature = 2 };
 
+/* An ICC profile, as the 'colr' box holds it. */
 typedef struct __tagJP2KICCProfile {
   uint32_t length; /* Bytes of the profile. */
   uint8_t* data;   /* The profile. */
@@ -63,6 +64,7 @@ typedef struct __tagJP2KColorSpec {
   struct __tagJP2KColorSpec* next; /* The next one in file order, or NULL. */
 } JP2KColorSpec;
 
+/* The colour specifications of a file, in a chain. */
 typedef struct __tagJP2KColorSpecList {
   int32_t count;        /* Entries in the chain. */
   JP2KColorSpec* first; /* Its first entry. */
@@ -122,6 +124,7 @@ enum {
   kJP2KTransparencyOther = 5
 };
 
+/* The colour that stands for transparent, in the 'opct' box. */
 typedef struct __tagJP2KChromaKey {
   uint32_t numChannels; /* NCH. */
   int32_t* values;      /* The transparent colour, one value for each channel. */
@@ -160,6 +163,7 @@ typedef struct __tagJP2KLabeledXML {
   JP2KXML xml;     /* The document. */
 } JP2KLabeledXML;
 
+/* One link of the chain of GML documents. */
 typedef struct __tagJP2KGMLNode {
   JP2KLabeledXML contents;       /* One GML document. */
   struct __tagJP2KGMLNode* next; /* The next one, or NULL. */

@@ -80,6 +80,8 @@ typedef struct JP2KImageDataProcs {
   JP2KBufID_I* (*GetComponentTile)(void* clientData, int component, int tile, int* error);
 } JP2KImageDataProcs;
 
+/* What an initialisation is given besides the streams. The library keeps this pointer and the two inside it, so all
+ * three tables must outlive the image. */
 typedef struct JP2KClientProcs {
   JP2KProgressProcs* progress;   /* May be NULL. */
   JP2KImageDataProcs* imageData; /* Required by an encoder; not used by a decoder. */

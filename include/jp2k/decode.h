@@ -33,10 +33,11 @@ int JP2KImageInitDecoder(IJP2KImage* image, void* stream, JP2KStreamProcs* procs
 
 /* Turns all later output. Returns 0, or kJP2KInvalidArgument for anything but 0, 90, 180 and 270. */
 int JP2KImageSetOrientationForDecode(IJP2KImage* image, JP2KImageOrientation orientation);
+/* The orientation in force; kJP2KUpright also on failure. */
 JP2KImageOrientation JP2KImageGetOrientationForDecode(IJP2KImage* image);
 /* Makes each tile keep its last result, so that a decode at a higher level goes on from there. It costs memory. */
 void JP2KImageIncrementalDecodingIsRequired(IJP2KImage* image);
-/* 1 after the entry above, else 0. */
+/* 1 after the entry above, else 0 (also on failure). */
 int JP2KImageIncrementalDecodingIsEnabled(IJP2KImage* image);
 /* Lets region decoding leave out the components that are neither colour nor opacity. Their output is then undefined. */
 void JP2KImageSkipDecodingOfAlphaChannels(IJP2KImage* image);
@@ -76,7 +77,7 @@ JP2KImageDims JP2KImageEstimateSizeofRegionToDecode(IJP2KImage* image, int level
  * that cannot seek, or because no estimate has offered a strip, changes nothing and brings the end no nearer. */
 int JP2KImageDecodeImageRegion(IJP2KImage* image, int level, int bits, int max, int min, IJP2KImageData* out,
                                JP2KRect* strip);
-/* 1 once the region's last strip has been taken, else 0. */
+/* 1 once the region's last strip has been taken, else 0 (also on failure). */
 int JP2KImageCompletedDecoding(IJP2KImage* image);
 
 #ifdef __cplusplus

@@ -91,8 +91,9 @@ int JP2KImageNumProgressionStepsInEncodeImage(IJP2KImage* image);
 
 /* ---- Previews, after compression and, unless the mode is kJP2KRateNone, rate control ---- */
 
-/* Fetches a tile's samples again and leaves in the output images of its colour tile-components what they will decode
- * to. Each has its component's depth and runs from 0 to 255 at 8 bits, and from 0 to 2^(depth - 1) at other depths. */
+/* Fetches a tile's samples again and leaves in the output images of its colour tile-components, which stay the
+ * image's, what they will decode to. Each has its component's depth and runs from 0 to 255 at 8 bits, and from 0 to
+ * 2^(depth - 1) at other depths. */
 int JP2KImageGetPreviewData(IJP2KImage* image, int tile);
 /* The same for a rectangle of the canvas within the tile, at a resolution level, and optionally for component 0 alone
  * (which under a component transform is the luminance). */

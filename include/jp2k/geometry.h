@@ -10,7 +10,9 @@
 extern "C" {
 #endif
 
+/* The canvas of an image: its area, tiles and components. Opaque. */
 typedef struct IJP2KImageGeometry IJP2KImageGeometry;
+/* One tile, or one component of one tile, of an image geometry, which should outlive it. Opaque; it owns nothing. */
 typedef struct IJP2KTileGeometry IJP2KTileGeometry;
 
 /* A rectangle; empty when x1 <= x0 or y1 <= y0. */
@@ -21,6 +23,7 @@ typedef struct JP2KRect {
   int y1; /* One past the last row. */
 } JP2KRect;
 
+/* The size of a strip of region decoding, in output pixels. */
 typedef struct JP2KImageDims {
   int width;  /* Samples across. */
   int height; /* Samples down. */

@@ -13,17 +13,21 @@
 extern "C" {
 #endif
 
+/* An image: a decoder or an encoder, opaque to the host. */
 typedef struct IJP2KImage IJP2KImage;
+/* One component of one tile of an image (tile_component.h). */
 typedef struct IJP2KTileComponent IJP2KTileComponent;
 
 /* Makes an image that is not yet initialised, which the caller destroys; NULL without memory. */
 IJP2KImage* JP2KImageCreate(void);
 /* Closes the image's stream handles and releases it with all it owns, whatever state it is in. The host's streams,
- * tables and option records stay. NULL is ignored. Returns 0. */
+ * tables and option records stay. NULL is ignored. Returns 0; if the teardown fails (a host procedure throws, for one),
+ * its code, and the image stays allocated with the failure recorded, to be destroyed again. */
 int JP2KImageDestroy(IJP2KImage* image);
 
 /* The last failure recorded in the image. A call that succeeds leaves the record as it was; an initialisation clears
- * it. This is how to learn why an entry gave NULL or -1. */
+ * it to {0, -1, NULL, 0}, and an image never initialised gives {0, 0, NULL, 0}. This is how to learn why an entry gave
+ * NULL or -1. Never fails. */
 IJP2KException JP2KImageGetErrorDetails(IJP2KImage* image);
 
 /* Opens the stream, reads 12 bytes and closes it again. Returns 1 if they begin a codestream or a JP2/JPX file; 0 if
@@ -31,7 +35,7 @@ IJP2KException JP2KImageGetErrorDetails(IJP2KImage* image);
 int JP2KImageFileIsJP2KEx(IJP2KImage* image, void* stream, JP2KStreamProcsEx* procs);
 int JP2KImageFileIsJP2K(IJP2KImage* image, void* stream, JP2KStreamProcs* procs);
 
-/* ---- The shape of an initialised image; 0 or NULL before ---- */
+/* ---- The shape of an initialised image; 0 or NULL before. These cannot fail. ---- */
 
 int JP2KImageGetNumComponents(const IJP2KImage* image);
 int JP2KImageGetNumTiles(const IJP2KImage* image);
@@ -42,10 +46,11 @@ int JP2KImageGetMaxRes(const IJP2KImage* image);
 /* The geometry, and its depth of each component. Both belong to the image's option record. */
 IJP2KImageGeometry* JP2KImageGetGeometryParams(const IJP2KImage* image);
 int* JP2KImageGetBitDepths(const IJP2KImage* image);
-/* One component of one tile, which belongs to the image; NULL for an index out of range or an encoder's mask. */
+/* One component of one tile, which belongs to the image and lives as long as it; NULL for an index out of range, an
+ * encoder's mask, or on failure. */
 IJP2KTileComponent* JP2KImageGetTileComponent(IJP2KImage* image, int tile, int component);
 
-/* ---- What the host gave to the image; NULL where it gave nothing ---- */
+/* ---- What the host gave to the image, which stays the host's; NULL where it gave nothing, and on failure ---- */
 
 JP2KEncOpt* JP2KImageGetEncodeOptions(const IJP2KImage* image);
 JP2KDecOpt* JP2KImageGetDecodeOptions(const IJP2KImage* image);
@@ -54,7 +59,7 @@ void* JP2KImageGetCodeStream(IJP2KImage* image);
 void* JP2KImageGetTempFileStream(IJP2KImage* image);
 /* The extended stream procedures; after a legacy initialisation, the library's adaptor. */
 JP2KStreamProcsEx* JP2KImageGetStreamProcsEx(IJP2KImage* image);
-/* The table of a legacy initialisation. */
+/* The host's table of a legacy initialisation; NULL after an extended one. */
 JP2KStreamProcs* JP2KImageGetStreamProcs(IJP2KImage* image);
 /* As JP2KGetMemObjEx and JP2KGetMemObj. */
 JP2KMemObjEx* JP2KImageGetMemObjEx(IJP2KImage* image);

@@ -1,7 +1,8 @@
 /* What a file says about its picture. A decoder answers from the boxes in front of the codestream, an encoder from its
  * options. The records that come back stay their owner's (boxes.h).
  *
- * On an image that is not initialised, questions give 0, records NULL, and numbers -1. */
+ * On failure, and on an image that is not initialised, questions give 0, records NULL, and numbers -1;
+ * JP2KImageGetErrorDetails says why. */
 #ifndef JP2K_METADATA_H
 #define JP2K_METADATA_H
 
