@@ -62,7 +62,6 @@ class JP2KEncDataMgr {
   unsigned int GetBytesEncoded() const { return mCount; }
   uint8_t GetBitsEncoded() const { return mBitsHeld; }
   uint8_t* GetDataBuffer() const { return mBuffer; }
-  unsigned int Capacity() const { return mCapacity; }
 
  private:
   void Grow(unsigned int count);
