@@ -16,6 +16,10 @@ TEST_F(ImageLifeTest, AnImageThatIsNotInitialisedGivesEachKindOfFailureValue) {
   EXPECT_EQ(JP2KImageGetTileComponent(image, 0, 0), nullptr);
   EXPECT_EQ(JP2KImageGetStreamProcsEx(image), nullptr);
 
+  // A failure of the library's own is recorded without a word; only a foreign exception prints a line.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(JP2KImageGetColorSpecList(image), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(JP2KImageXMLPresent(image), 0);
   EXPECT_EQ(JP2KImageGetNumXMLBoxes(image), -1);
   EXPECT_EQ(JP2KImageGetPalette(image), nullptr);
