@@ -1,7 +1,6 @@
 // Operations of the encoder that the library itself never calls.
 #include "encoder/encoder_extras.h"
 
-#include "encoder/pcrd_info.h"
 #include "image/image.h"
 
 int InitQuadtreeAndPlanes(tag_QuadTreeAndPlanes* both, int* levelCount, int x0, int x1, int y0, int y1,
@@ -34,12 +33,6 @@ int IJP2KImage::AllocateInputImageData(int tile, int numComps) {
                                                       sizeof(float), kind, ComponentPlane(component));
   }
   return kJP2KOk;
-}
-
-int IJP2KTileComponent::GetPacketDatalen(int resolution, int /*layer*/) const {
-  if (mPCRDBlks == nullptr) return 0;
-  const int* lengths = mPCRDBlks->resolutionLengths;
-  return resolution == 0 ? lengths[0] : lengths[resolution] - lengths[resolution - 1];
 }
 
 void IJP2KTileComponent::Estimate() {}

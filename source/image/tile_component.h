@@ -169,7 +169,6 @@ struct IJP2KTileComponent {
   int* GetMu() const;
   int GetRawDatalen() const;
   int GetApproxDataLen() const;  // The coded bytes in the layers that the options ask for.
-  int GetPacketDatalen(int resolution, int /*layer*/) const;
   // Forms `layers` layers, of which the first holds everything.
   void KeepEveryPass(int layers);
 
