@@ -27,6 +27,12 @@ struct IJP2KImageGeometry : JP2KGeometryInitRec {
   int numXTiles;
   int numYTiles;
 
+  // The library makes its geometries from zeroed memory and initialises them, and never calls the second form.
+  IJP2KImageGeometry() = default;
+  // InitImageGeometry on a cleared object; if that throws, the arrays it took are given back first.
+  IJP2KImageGeometry(int xSiz, int ySiz, int xOsiz, int yOsiz, int xTsiz, int yTsiz, int xTOsiz, int yTOsiz,
+                     const int* xRsiz, const int* yRsiz, int components, const int* depths);
+
   // These return 0, or throw kJP2KInvalidArgument for values that describe no canvas. Die is due after a failure too.
   int InitImageGeometry(int xSiz, int ySiz, int xOsiz, int yOsiz, int xTsiz, int yTsiz, int xTOsiz, int yTOsiz,
                         const int* xRsiz, const int* yRsiz, int components, const int* depths);

@@ -4,7 +4,14 @@
 
 int IJP2KTileGeometry::InitIJP2KTileGeometry(int componentIndex, int tileIndex, int depth, int xStep, int yStep, int x0,
                                              int x1, int y0, int y1, JP2KBlkAllocator* pool) {
-  *this = {nullptr, pool, componentIndex, tileIndex, depth, xStep, yStep, {x0, y0, x1, y1}};
+  imageGeometry = nullptr;
+  allocator = pool;
+  component = componentIndex;
+  tile = tileIndex;
+  bitDepth = depth;
+  XRsiz = xStep;
+  YRsiz = yStep;
+  box = {x0, y0, x1, y1};
   return kJP2KOk;
 }
 

@@ -16,6 +16,13 @@ struct IJP2KTileGeometry {
   int YRsiz;
   JP2KRect box;  // In the component's coordinates.
 
+  // The library makes its tile geometries from zeroed memory and initialises them, and never calls the other forms.
+  // These set up the object as the Init forms of the same arguments do, for an object that no pool holds.
+  IJP2KTileGeometry() = default;
+  IJP2KTileGeometry(int componentIndex, int tileIndex, int depth, int xStep, int yStep, int x0, int x1, int y0, int y1);
+  IJP2KTileGeometry(const IJP2KImageGeometry* geometry, int componentIndex, int column, int row);
+  IJP2KTileGeometry(const IJP2KImageGeometry* geometry, int componentIndex, int tileIndex);
+
   // All return 0. The forms that take an image geometry leave `allocator` as it is.
   int InitIJP2KTileGeometry(int componentIndex, int tileIndex, int depth, int xStep, int yStep, int x0, int x1, int y0,
                             int y1, JP2KBlkAllocator* pool);

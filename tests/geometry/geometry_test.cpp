@@ -96,4 +96,32 @@ TEST_F(Geometry, TileGeometryDescribesOneComponentOfOneTile) {
   EXPECT_EQ(spelledOut.MapCanvasCoordRectToLowerResComponentRect(&tile, 3, 2), (JP2KRect{9, 9, 17, 10}));
 }
 
+TEST_F(Geometry, ConstructorsSetUpWhatTheInitFormsDo) {
+  mGeometry.InitImageGeometry(mValues);
+  IJP2KImageGeometry built(100, 60, 5, 3, 32, 25, 2, 1, mXSteps, mYSteps, 2, mDepths);
+  EXPECT_EQ(built.NumTiles(), mGeometry.NumTiles());
+  EXPECT_EQ(built.TileCompBox(11, 1), mGeometry.TileCompBox(11, 1));
+  EXPECT_NE(built.bitDepths, mDepths);
+  built.Die();
+  // The tile origin lies beyond the image origin once the component arrays are copied: nothing may stay behind.
+  EXPECT_EQ(ThrownCode([&] { IJP2KImageGeometry(100, 60, 5, 3, 32, 25, 6, 1, mXSteps, mYSteps, 2, mDepths); }),
+            kJP2KInvalidArgument);
+  FailEachAllocation([&] {
+    IJP2KImageGeometry copied(100, 60, 5, 3, 32, 25, 2, 1, mXSteps, mYSteps, 2, mDepths);
+    copied.Die();
+  });
+
+  IJP2KTileGeometry derived{};
+  derived.InitIJP2KTileGeometry(&mGeometry, 1, 9);
+  for (const IJP2KTileGeometry& tileGeometry :
+       {IJP2KTileGeometry(&mGeometry, 1, 1, 2), IJP2KTileGeometry(&mGeometry, 1, 9),
+        IJP2KTileGeometry(1, 9, 12, 2, 3, 17, 33, 17, 20)}) {
+    EXPECT_EQ(tileGeometry.allocator, nullptr);
+    EXPECT_EQ(tileGeometry.tile, 9);
+    EXPECT_EQ(tileGeometry.bitDepth, 12);
+    EXPECT_EQ(tileGeometry.YRsiz, 3);
+    EXPECT_EQ(tileGeometry.box, derived.box);
+  }
+}
+
 }  // namespace
