@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "decoder/decode_tree.h"
+#include "image/image.h"
 #include "image/tile_component.h"
 
 // The precinct of a resolution that holds a point of the canvas.
@@ -34,6 +35,36 @@ int IJP2KTileComponent::FindStateMemoryRequiredForDecode(int level) {
     }
   }
   return static_cast<int>(std::min(bytes, kMaxAllocation));
+}
+
+// ---- Ranges of samples ----
+
+namespace {
+
+bool HoldsRange(const IJP2KTileComponent& tileComponent, int level) {
+  return tileComponent.mDynRangeMin != nullptr && tileComponent.mDynRangeMax != nullptr && level >= 0 &&
+         level <= tileComponent.mParentImage->mMaxRes;
+}
+
+}  // namespace
+
+int IJP2KTileComponent::SaveDynRange(int level, float min, float max) {
+  if (!HoldsRange(*this, level)) return kJP2KInvalidArgument;
+  mDynRangeMin[level] = min;
+  mDynRangeMax[level] = max;
+  return kJP2KOk;
+}
+
+int IJP2KTileComponent::GetDynRange(int level, float* min, float* max) const {
+  if (!HoldsRange(*this, level) || min == nullptr || max == nullptr) return kJP2KInvalidArgument;
+  *min = mDynRangeMin[level];
+  *max = mDynRangeMax[level];
+  return kJP2KOk;
+}
+
+int IJP2KImage::GetDynRange(int tile, int component, int level, float* min, float* max) const {
+  const IJP2KTileComponent* tileComponent = GetTileComponent(tile, component);
+  return tileComponent != nullptr ? tileComponent->GetDynRange(level, min, max) : kJP2KInvalidArgument;
 }
 
 // ---- Reading the packet index ----

@@ -84,6 +84,7 @@ void CreateDecodingTileComponents(IJP2KImage& image) {
     image.CreateTileComponents(component);
     for (int tile = 0; tile < image.mNumTiles; ++tile) {
       IJP2KTileComponent& tileComponent = image.TileComponent(tile, component);
+      tileComponent.InitDynRangeArrays();
       tileComponent.SetDecodeOptions(image.mDecOpt, /*useImageOptions=*/true);
       tileComponent.SetDecodeParams(NewZeroed<JP2KDecodeParams>());
       tileComponent.GetDecodeParams()->InitJP2KDecodeParams(tile, component, kUnitTileComponent);

@@ -1,6 +1,7 @@
 // Building, retargeting and releasing the decode tree of a tile-component.
 #include "base/memory.h"
 #include "decoder/decode_tree.h"
+#include "image/image.h"
 #include "image/tile_component.h"
 #include "jp2k/result.h"
 
@@ -128,4 +129,16 @@ void IJP2KTileComponent::FreeDecodeTree() {
   Destroy(mDecodedPktHdrLenInfo, allocator);
 }
 
-void IJP2KTileComponent::DieAsDecoder() { Destroy(mDecodeParams); }
+int IJP2KTileComponent::InitDynRangeArrays() {
+  if (mParentImage == nullptr) return kJP2KInvalidArgument;
+  const int numLevels = mParentImage->mMaxRes + 1;
+  mDynRangeMin = NewZeroed<float>(numLevels);
+  mDynRangeMax = NewZeroed<float>(numLevels);
+  return kJP2KOk;
+}
+
+void IJP2KTileComponent::DieAsDecoder() {
+  Destroy(mDecodeParams);
+  Release(mDynRangeMin);
+  Release(mDynRangeMax);
+}

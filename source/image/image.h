@@ -179,6 +179,9 @@ struct IJP2KImage {
   int InverseWavTransform(int tile, int level);
   int CheckAndDiscardOlderWaveletData(int tile, int level);
   bool LowerResDataAvailable(int tile) const;
+  // The range noted for a tile-component at a level (IJP2KTileComponent::SaveDynRange); 15 where there is none. The
+  // library itself never calls it.
+  int GetDynRange(int tile, int component, int level, float* min, float* max) const;
   bool DecodedTileIsSimpleRGB8bit(int tile) const;
   // Whether the COD in force for the tile asks for a component transform.
   bool TileSignalsComponentTransform(int tile) const;

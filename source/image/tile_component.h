@@ -106,7 +106,9 @@ struct IJP2KTileComponent {
   bool HasDecodeTree() const { return mResolutions != nullptr; }
   // Releases the decode tree and everything in it, mSbRects and the packet index included, however far it was built.
   void FreeDecodeTree();
-  // Releases the decode parameters.
+  // Zeroed ranges for every level: 15 without a parent image, else 0.
+  int InitDynRangeArrays();
+  // Releases the decode parameters and the ranges.
   void DieAsDecoder();
 
   int GetNumPrecincts(int level) const;
@@ -118,9 +120,13 @@ struct IJP2KTileComponent {
   // Decodes the passes that are still pending up to the target level.
   void FinishCodeBlks();
 
-  // The library itself calls neither of these.
+  // The library itself calls none of these.
   int FindNextPrecinctIndex(int x, int y, int level) const;
   int FindStateMemoryRequiredForDecode(int level);
+  // A range of samples for each level from 0 to the image's maximum resolution, which the host may note and read
+  // back; the decoder sets the arrays up, and nothing in the library saves a range. 15 for another level.
+  int SaveDynRange(int level, float min, float max);
+  int GetDynRange(int level, float* min, float* max) const;
 
   // ---- Region decoding (region/) ----
 
@@ -200,6 +206,8 @@ struct IJP2KTileComponent {
   IJP2KTileGeometry* mTileGeometry;
   TileComponentMode mMode;
   IJP2KImageData* mLowerResImage;  // Incremental decoding: the reconstruction at the level decoded last.
+  float* mDynRangeMin;             // Decoder: one for each level, from 0 to the image's maximum resolution.
+  float* mDynRangeMax;
   IJP2KImageData* mWavDomainImage;
   IJP2KImageData* mOrigImage;  // Encoder: the level-shifted source samples.
   IJP2KImageData* mScratchPad;

@@ -1,4 +1,6 @@
 #include "decoder/roads.h"
+#include "image/image.h"
+#include "image/tile_component.h"
 
 namespace {
 
@@ -84,6 +86,26 @@ TEST_F(DecoderStartTest, TheParametersTellWhatTheFileSays) {
   EXPECT_FLOAT_EQ(read.resolutionY, 12.7F);
   EXPECT_EQ(JP2KImageGetComponentType(decoder.image.get(), 0), kJP2KChannelColor);
   EXPECT_EQ(decoder.DecodeTileInterleaved(0, 2, 8), Plainly(Codestream(spec))[0]);
+}
+
+TEST_F(DecoderStartTest, EachTileComponentKeepsARangeForEachLevel) {
+  StreamSpec spec;
+  spec.coding.levels = 2;
+  TestDecoder decoder(Codestream(spec));
+  IJP2KImage* image = decoder.Open();
+  float min = -1;
+  float max = -1;
+  EXPECT_EQ(image->GetDynRange(0, 0, 2, &min, &max), kJP2KOk);
+  EXPECT_EQ(std::pair(min, max), std::pair(0.0F, 0.0F)) << "nothing has noted a range yet";
+
+  ASSERT_EQ(image->GetTileComponent(0, 0)->SaveDynRange(1, -3.5F, 7), kJP2KOk);
+  EXPECT_EQ(image->GetDynRange(0, 0, 1, &min, &max), kJP2KOk);
+  EXPECT_EQ(std::pair(min, max), std::pair(-3.5F, 7.0F));
+
+  for (const auto& [tile, component, level] : {std::tuple(0, 0, 3), {0, 0, -1}, {1, 0, 0}, {0, 5, 0}}) {
+    EXPECT_EQ(image->GetDynRange(tile, component, level, &min, &max), kJP2KInvalidArgument) << level;
+  }
+  EXPECT_EQ(image->GetTileComponent(0, 0)->SaveDynRange(3, 0, 1), kJP2KInvalidArgument);
 }
 
 }  // namespace
