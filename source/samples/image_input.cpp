@@ -36,15 +36,16 @@ JP2K_KERNEL void ExtractWhole(InterleavedComponent source, uint8_t* bytes) noexc
   }
 }
 
-void ExtractPacked(const InterleavedComponent& source, int bits, uint8_t* to, int size) {
-  JP2KEncDataMgr writer;
-  writer.InitDataMgr(size, to);
-  const int64_t fieldsPerRow = int64_t{source.width} * source.numComponents;
+void ExtractPacked(const InterleavedComponent& source, int bits, uint8_t* to) {
+  const int64_t rowBytes = PackedRowBytes(int64_t{source.width} * source.numComponents, bits);
   for (int y = 0; y < source.height; ++y) {
-    for (int64_t field = source.index; field < fieldsPerRow; field += source.numComponents) {
-      SendBitsToDataMgr(ReadVal(field, y, fieldsPerRow, source.height, bits, source.tile), bits, &writer);
+    PackedFieldReader fields(source.tile + y * rowBytes, source.index, bits);
+    PackedFieldWriter samples(to);
+    for (int x = 0; x < source.width; ++x) {
+      samples.Put(fields.Next(), bits);
+      if (x + 1 < source.width) fields.Skip(source.numComponents - 1);
     }
-    EndPackedRow(&writer);
+    to = samples.Finish();
   }
 }
 
@@ -108,7 +109,7 @@ JP2KBufID_I* IJP2KImageInput::ExtractComponent(int component) const {
   switch (mDepth) {
     case 8: ExtractWhole<uint8_t>(source, to.data()); break;
     case 16: ExtractWhole<uint16_t>(source, to.data()); break;
-    default: ExtractPacked(source, mDepth, to.data(), size);
+    default: ExtractPacked(source, mDepth, to.data());
   }
   return buffer.release();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/memory.h"
+#include "base/scope_guards.h"
 #include "jp2k/result.h"
 #include "samples/packed_samples.h"
 
@@ -47,24 +48,23 @@ void InterleaveWhole(const PlaneSet& set, uint8_t* bytes) {
   for (int c = 0; c < set.count; ++c) set.planes[c] += pixels * sizeof(Sample);
 }
 
-unsigned int SampleAt(const PlaneSet& set, int component, int x, int y) {
-  const uint8_t* plane = set.planes[component];
-  const int bits = set.depths[component];
-  if (bits == 16) return reinterpret_cast<const uint16_t*>(plane)[int64_t{y} * set.width + x];
-  return ReadVal(x, y, set.width, set.height, bits, plane);
-}
-
+// Row by row: each plane's row is unpacked to words, and the pixels are packed from those.
 void InterleavePacked(const PlaneSet& set, uint8_t* out, int size) {
-  JP2KEncDataMgr writer;
-  writer.InitDataMgr(size, out);
+  ScratchArray<uint32_t> rows(CheckedSize(set.count, set.width), kUncleared);
+  uint8_t* end = out;
   for (int y = 0; y < set.height; ++y) {
-    for (int x = 0; x < set.width; ++x) {
-      for (int c = 0; c < set.count; ++c) SendBitsToDataMgr(SampleAt(set, c, x, y), set.depths[c], &writer);
+    for (int c = 0; c < set.count; ++c) {
+      const uint8_t* row = set.planes[c] + int64_t{y} * PackedRowBytes(set.width, set.depths[c]);
+      UnpackRow(row, set.width, set.depths[c], rows.data() + int64_t{c} * set.width);
     }
-    EndPackedRow(&writer);
+    PackedFieldWriter fields(end);
+    for (int x = 0; x < set.width; ++x) {
+      for (int c = 0; c < set.count; ++c) fields.Put(rows[int64_t{c} * set.width + x], set.depths[c]);
+    }
+    end = fields.Finish();
   }
   // The rows need less padding together than they did apart.
-  std::fill(out + writer.GetBytesEncoded(), out + size, 0);
+  std::fill(end, out + size, 0);
 }
 
 bool AllHaveDepth(const PlaneSet& set, int bits) {

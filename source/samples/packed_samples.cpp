@@ -31,12 +31,14 @@ void WriteVal(unsigned int value, int row, int column, int width, int /*height*/
 void UnpackRun(const uint8_t* row, int first, int count, int bits, uint32_t* samples) {
   if (bits == 8) return CastSamples(row + first, count, samples);
   if (bits == 16) return CastSamples(reinterpret_cast<const uint16_t*>(row) + first, count, samples);
-  for (int x = 0; x < count; ++x) samples[x] = ReadVal(first + x, 0, first + count, 1, bits, row);
+  PackedFieldReader fields(row, first, bits);
+  for (int x = 0; x < count; ++x) samples[x] = fields.Next();
 }
 
 void PackRow(const uint32_t* samples, int count, int bits, uint8_t* row) {
   if (bits == 8) return CastSamples(samples, count, row);
   if (bits == 16) return CastSamples(samples, count, reinterpret_cast<uint16_t*>(row));
-  std::fill_n(row, PackedRowBytes(count, bits), 0);
-  for (int x = 0; x < count; ++x) WriteVal(samples[x], 0, x, count, 1, bits, 0, 0, row);
+  PackedFieldWriter fields(row);
+  for (int x = 0; x < count; ++x) fields.Put(samples[x], bits);
+  fields.Finish();
 }
