@@ -84,6 +84,30 @@ TEST_F(StripIterator, SkippedChannelsAreLeftOutAndLeaveTheirShareOfTheBudget) {
   EXPECT_EQ(strip.samples[4], Crop(host.Whole(2)[4], host.Place(strip, 2)));
 }
 
+// Without channel definitions the colour space tells how many components are colours; those beyond are skipped.
+TEST_F(StripIterator, WithoutChannelDefinitionsTheComponentsBeyondTheColourSpaceAreSkipped) {
+  struct Case {
+    int colorSpace;
+    int numComponents;
+    int numKept;
+  };
+  for (const Case& c : {Case{kSRGB, 3, 3}, Case{kSRGB, 4, 3}, Case{kGreyscale, 2, 1}}) {
+    StreamSpec spec = OddTile();
+    spec.components.resize(c.numComponents);
+    RegionHost host(Jp2File(spec, c.colorSpace));
+    JP2KImageSkipDecodingOfAlphaChannels(host.image.get());
+    host.planar = true;
+    host.Start(2, {10, 10, 60, 50});
+    const Strip strip = host.Next(2);
+    ASSERT_EQ(strip.result, kJP2KOk);
+    for (int component = 0; component < c.numComponents; ++component) {
+      EXPECT_EQ(strip.samples[component].samples.empty(), component >= c.numKept) << component;
+    }
+    host.comparedComponents = c.numKept;
+    host.ExpectRightSamples(strip, 2);
+  }
+}
+
 TEST_F(StripIterator, ComponentsThatTheComponentTransformNeedsAreNotSkipped) {
   StreamSpec spec = OddTile();
   spec.components.resize(3);
