@@ -72,7 +72,7 @@ class RegionHost : public TestDecoder {
     Picture actual = strip.samples;
     expected.resize(std::min(actual.size(), comparedComponents));
     actual.resize(expected.size());
-    EXPECT_EQ(PeakError(actual, expected), 0) << "the strip at " << strip.rect.x0 << ", " << strip.rect.y0;
+    EXPECT_LE(PeakError(actual, expected), tolerance) << "the strip at " << strip.rect.x0 << ", " << strip.rect.y0;
   }
 
   // Decodes a region that has just been started, and returns the number of calls. between(call) runs before each.
@@ -106,6 +106,7 @@ class RegionHost : public TestDecoder {
   int bits = 8;
   bool planar = false;
   size_t comparedComponents = SIZE_MAX;
+  int tolerance = 0;
 
  private:
   JP2KRect PlaceOfRegion(const JP2KRect& region, int level) const {

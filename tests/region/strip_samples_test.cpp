@@ -58,6 +58,43 @@ TEST_F(StripSamples, MatchForAnyOriginTilingPrecinctsLevelOrientationDepthAndBud
   }
 }
 
+// The same over sub-sampled components, code-block styles, markers, a region of interest, tile-parts cut in every way,
+// and incremental decoding. Only components at full size are compared: the others are upsampled from the strip alone.
+// The upright 8-bit reference of a 9/7 colour image takes the fused road, which may round a sample the other way.
+TEST_F(StripSamples, MatchOverSubSamplingCodingStylesAndTilePartDivisions) {
+  constexpr Division kDivisions[] = {Division::kNone, Division::kByLevel, Division::kByLayer, Division::kByComponent,
+                                     Division::kEveryFifthPacket};
+  for (unsigned int seed = 100; seed < 124 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    Dice dice(seed);
+    StreamSpec spec = RandomStream(dice);
+    spec.components.resize(dice.Between(1, 3));
+    const bool isSubSampled = dice.Between(0, 1) == 1;
+    for (size_t c = dice.Between(0, 1); isSubSampled && c < spec.components.size(); ++c) {
+      spec.components[c] = {dice.Between(1, 3), dice.Between(1, 3)};
+    }
+    spec.componentTransform = spec.components.size() == 3 && !isSubSampled;
+    spec.coding.style = dice.Between(0, 63);
+    spec.markers = dice.Between(0, 1) == 1;
+    spec.roiShift = dice.Between(0, 1) * dice.Between(1, 6);
+    RegionHost host(Codestream(spec, kDivisions[dice.Between(0, 4)], dice.Between(0, 1) == 1));
+    if (dice.Between(0, 1)) JP2KImageIncrementalDecodingIsRequired(host.image.get());
+    const auto isFullSize = [](const ComponentSpec& c) { return c.dx == 1 && c.dy == 1; };
+    host.comparedComponents = !isSubSampled ? SIZE_MAX : isFullSize(spec.components[0]) ? 1 : 0;
+    host.tolerance = spec.coding.irreversible ? 1 : 0;
+    for (const JP2KImageOrientation orientation : kOrientations) {
+      const int level = std::max(0, host.levels() - dice.Between(0, 2));
+      // A host sees the canvas without a sub-sampling that all components share.
+      const JP2KRect region = dice.Between(0, 3) == 0 ? kEverything : RandomRegion(dice, host.Geometry().ImageBox());
+      host.bits = std::array{8, 16, 5}[dice.Between(0, 2)];
+      host.planar = dice.Between(0, 1);
+      host.SetOrientation(orientation);
+      host.Start(level, region, dice.Between(0, 2) * 15000);
+      host.ExpectRegion(level, region);
+    }
+  }
+}
+
 TEST_F(StripSamples, MatchInEveryOrientationWhereStripsAndTilesCutEachOther) {
   StreamSpec spec = OddTile();
   spec.firstTile = {2, 1, 93, 70};
