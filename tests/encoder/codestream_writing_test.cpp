@@ -161,6 +161,18 @@ TEST_F(CodestreamWriting, EachComponentHasItsOwnDepthAndExtraChannelsStayLossles
   }
 }
 
+// The main header states the defaults before the components that differ from them, and the comment last.
+TEST_F(CodestreamWriting, TheMainHeaderKeepsItsSegmentsInOrder) {
+  Picture source = MakeScene(24, 16);
+  source.push_back(MakeNoise(24, 16, 1, 1)[0]);
+  uint8_t text[] = {'n', 'o', 't', 'e'};
+  JP2KClientData comment{sizeof text, text};
+  const FileLayout file(Encode(source, [&](JP2KEncOpt& options) { options.comment = &comment; }));
+  std::vector<uint32_t> markers;
+  for (const auto& segment : file.main.segments) markers.push_back(segment.first);
+  EXPECT_EQ(markers, (std::vector<uint32_t>{kMarkerSIZ, kMarkerCOD, kMarkerCOC, kMarkerQCD, kMarkerQCC, kMarkerCOM}));
+}
+
 TEST_F(CodestreamWriting, ColourChannelsOfUnequalDepthsGetTheirOwnSteps) {
   const Picture source{MakeScene(30, 20, 1, 5)[0], MakeScene(30, 20, 1, 12)[0], MakeScene(30, 20, 1, 6)[0]};
   for (const int irreversible : {0, 1}) {

@@ -127,6 +127,20 @@ TEST_F(FileMetadata, AnnotationsReadBackEqual) {
   EXPECT_EQ(Bytes(comment.begin() + 2, comment.end()), mComment);
 }
 
+// The signature and the file type lead, the requirements precede the header, and the codestream, which runs to the end
+// when the stream cannot seek, comes last.
+TEST_F(FileMetadata, BoxesComeInTheirOrder) {
+  const Bytes file = Annotated();
+  std::vector<std::string> types;
+  for (size_t position = 0; position < file.size();) {
+    const auto* type = reinterpret_cast<const char*>(&file.at(position + 4));
+    types.emplace_back(type, type + 4);
+    const size_t length = BigEndianAt(file, position, 4);
+    position = length != 0 ? position + length : file.size();
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"jP  ", "ftyp", "rreq", "jp2h", "xml ", "xml ", "asoc", "uuid", "jp2c"}));
+}
+
 TEST_F(FileMetadata, ProfileAndPaletteReadBackEqual) {
   TestDecoder profiled(Profiled());
   const JP2KICCProfile* profile = JP2KImageGetICCProfile(profiled.Open());
