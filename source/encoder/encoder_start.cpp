@@ -1,5 +1,6 @@
 // Making an image an encoder, and taking it apart again.
 #include <algorithm>
+#include <cmath>
 
 #include "buffers/buffer_manager.h"
 #include "encoder/convex_hull.h"
@@ -36,16 +37,19 @@ void SetUpPagedBuffers(const JP2KEncOpt& options, void* tempStream, JP2KStreamPr
 
 // Over all components, and a third more for the blocks that the edges of the bands cut.
 int64_t EstimateCodeBlocksPerTile(const JP2KEncOpt& options) {
+  constexpr float kEdgeAllowance = 1.33F;
   const int64_t samples = Area(options.geometry->TileBox(0)) * options.geometry->numComponents;
-  return (samples >> (options.codeBlockWidthExp + options.codeBlockHeightExp)) * 4 / 3;
+  const auto blocks = static_cast<float>(samples >> (options.codeBlockWidthExp + options.codeBlockHeightExp));
+  return std::llround(blocks * kEdgeAllowance);
 }
 
 void MakePools(IJP2KImage& image) {
+  constexpr int64_t kPCRDInfoBytesPerTileComponent = 5176;
   constexpr int64_t kImageDataBytesPerTileComponent = 560;
   constexpr int64_t kLengthBytesPerCodeBlock = 3264;
   constexpr int64_t kHullBytesPerCodeBlock = 44;
   const int64_t codeBlocks = EstimateCodeBlocksPerTile(*image.mEncOpt);
-  MakePoolOnce(image.mPCRDInfoAllocator, int64_t{sizeof(IJP2KPCRDInfo)} * image.mNumTileComps);
+  MakePoolOnce(image.mPCRDInfoAllocator, kPCRDInfoBytesPerTileComponent * image.mNumTileComps);
   MakePoolOnce(image.mImageDataAllocator, kImageDataBytesPerTileComponent * image.mNumTileComps);
   MakePoolOnce(image.mLengthsAllocator, kLengthBytesPerCodeBlock * codeBlocks);
   MakePoolOnce(image.mHullAllocator, kHullBytesPerCodeBlock * codeBlocks);

@@ -37,7 +37,6 @@ struct IJP2KPCRDInfo {
   int dataLength;
   int* layerLengths;  // The bytes that each layer adds; null until layers are formed.
   double* layerValues;
-  int numLayerTotals;  // Entries of those two.
   int guardBits;
   int roiShift;  // 0 unless the region was shifted up.
   bool hasROI;
@@ -45,4 +44,5 @@ struct IJP2KPCRDInfo {
   JP2KBlkAllocator* allocator;  // Of this record.
   JP2KBlkAllocator* layerAllocator;
   JP2KBlkAllocator* bufferIdAllocator;
+  int numLayerTotals;  // Entries of `layerLengths` and `layerValues`.
 };
