@@ -10,6 +10,8 @@ namespace {
 // An identifier has one byte for the fragment's index.
 constexpr int kMaxFragments = 256;
 constexpr int64_t kNeverWritten = -1;
+// The current index of a window that holds no fragment.
+constexpr int kNoFragment = -1;
 
 template <class Node>
 Node* LastOf(Node* node) {
@@ -45,9 +47,11 @@ int JP2KBufMgr::InitJP2KBufMgr(int total, void* tempStream, JP2KStreamProcsEx* p
   return kJP2KOk;
 }
 
+// Both handles are asked for, the writer first, whether or not the first is had.
 bool JP2KBufMgr::OpenStreams(void* tempStream, JP2KStreamProcsEx* procs) {
-  return OpenStream(mWriteStream, tempStream, procs, kJP2KOpenWrite) &&
-         OpenStream(mReadStream, tempStream, procs, kJP2KOpenRead) && mReadStream->IsSeekable();
+  const bool writerOpened = OpenStream(mWriteStream, tempStream, procs, kJP2KOpenWrite);
+  const bool readerOpened = OpenStream(mReadStream, tempStream, procs, kJP2KOpenRead);
+  return writerOpened && readerOpened && mReadStream->IsSeekable();
 }
 
 void JP2KBufMgr::CloseStreams() {
@@ -64,11 +68,12 @@ void JP2KBufMgr::Die() {
 // ---- Buffer types ----
 
 int JP2KBufMgr::AddNewBufferType(int type, int minSize, int maxSize) {
-  if (maxSize < minSize || int64_t{TotalMaxAllowed()} + maxSize > mTotal) return kJP2KInvalidArgument;
-  ScratchArray<FragmentList> list(1);
-  auto* bufferType = NewZeroed<BufferType>();
-  *bufferType = {type, minSize, maxSize, list.release(), nullptr, nullptr};
-  Append(mFirstType, bufferType);
+  if (maxSize > mTotal || maxSize < minSize || int64_t{TotalMaxAllowed()} + maxSize > mTotal) {
+    return kJP2KInvalidArgument;
+  }
+  ScratchArray<BufferType> bufferType(1);
+  *bufferType.data() = {type, minSize, maxSize, NewZeroed<FragmentList>(), nullptr, nullptr};
+  Append(mFirstType, bufferType.release());
   return kJP2KOk;
 }
 
@@ -189,6 +194,7 @@ int JP2KBufMgr::CacheFragment(FragmentList* list) {
   if (list->current == nullptr || list->readOnly) return kJP2KOk;
   if (!WriteWindow(*list)) return RecordStreamFailure();
   list->current = nullptr;
+  list->currentIndex = kNoFragment;
   return kJP2KOk;
 }
 
@@ -201,6 +207,7 @@ int JP2KBufMgr::ActivateFragment(FragmentList* list, Fragment* fragment, bool re
   const bool hasCopy = fragment->streamPosition != kNeverWritten;
   if (hasCopy && !ReadWindow(*list, *fragment)) return RecordStreamFailure();
   list->current = fragment;
+  list->currentIndex = fragment->index;
   list->readOnly = readOnly && hasCopy;
   return kJP2KOk;
 }
@@ -218,12 +225,17 @@ bool JP2KBufMgr::WriteWindow(const FragmentList& list) {
   } else if (mWriteStream->seek(kJP2KSeekStart, fragment.streamPosition) < 0) {
     return false;
   }
-  return mWriteStream->write(list.window, list.windowSize) == list.windowSize;
+  return mWriteStream->write(list.window, list.windowSize) == list.windowSize && mWriteStream->flushWriteBuffer() >= 0;
 }
 
-// The visit to the end makes a host that buffers its reads notice what the other handle has written since.
+// The visit to the end, and the question where that is, make a host that buffers its reads notice what the other
+// handle has written since.
 bool JP2KBufMgr::ReadWindow(const FragmentList& list, const Fragment& fragment) {
-  return mReadStream->seek(kJP2KSeekEnd, 0) >= 0 && mReadStream->seek(kJP2KSeekStart, fragment.streamPosition) >= 0 &&
+  if (mReadStream->seek(kJP2KSeekStart, fragment.streamPosition) < 0 || mReadStream->seek(kJP2KSeekEnd, 0) < 0) {
+    return false;
+  }
+  mReadStream->TellPos();
+  return mReadStream->seek(kJP2KSeekStart, fragment.streamPosition) >= 0 &&
          mReadStream->ReadFully(list.window, list.windowSize) == list.windowSize;
 }
 

@@ -20,6 +20,7 @@ struct __jp2kbuffragmentrec__ {
 struct __jp2kbuffraglistrec__ {
   int numFragments;
   __jp2kbuffragmentrec__* current;  // The fragment in the window, or null.
+  int currentIndex;                 // Its index; -1 once the window holds none, 0 before the first.
   uint8_t* window;
   int windowSize;
   __jp2kbuffragmentrec__* first;

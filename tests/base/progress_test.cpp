@@ -26,6 +26,16 @@ TEST(ProgressHandler, ReportsOneRunAndIgnoresWhatLiesOutsideIt) {
   EXPECT_TRUE(handler.CancelTask());
 }
 
+TEST(ProgressHandler, ReportsItsOwnCountNotTheStepNumber) {
+  gCalls.clear();
+  JP2KProgressBarHandler handler{};
+  handler.SetProcs(&kRecorder);
+  handler.InitProgress(1);
+  for (int call = 0; call < 3; ++call) handler.UpdateProgress(1);
+  handler.ClearProgress();
+  EXPECT_EQ(gCalls, "begin 0/1 1/1 1/1 end");
+}
+
 TEST(ProgressHandler, SkipsMissingProcedures) {
   static constexpr JP2KProgressProcs kNone{};
   for (const JP2KProgressProcs* procs : {&kNone, static_cast<const JP2KProgressProcs*>(nullptr)}) {

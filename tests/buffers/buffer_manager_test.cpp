@@ -1,7 +1,9 @@
 #include "buffers/buffer_manager.h"
 
 #include <algorithm>
+#include <map>
 #include <random>
+#include <string>
 
 #include "base/scope_guards.h"
 #include "support/fixture.h"
@@ -129,6 +131,72 @@ TEST_F(PagedBuffers, FragmentsThatWereOnlyReadAreNotWrittenAgain) {
   for (JP2KBufID_I& id : ids) JP2KAllocCdataBuf(kPageSize, &id);
   for (int i = 0; i < 6; ++i) JP2KLockBuf(&ids[i % 2], true);
   EXPECT_EQ(mTemp.write.calls(), 2);
+}
+
+// The test host's streams, with a log of every call on a handle: 'w' for the one opened to write, 'r' to read.
+std::string gLog;
+std::map<void*, char> gModes;
+
+void Note(void* handle, const std::string& call) { gLog += std::string(1, gModes[handle]) + " " + call + "; "; }
+
+JP2KStreamProcsEx gLoggingProcs{[](void* stream, JP2KStmOpenMode mode) {
+                                  gLog += mode == kJP2KOpenWrite ? "open w; " : "open r; ";
+                                  void* handle = gStreamProcs.OpenStm(stream, mode);
+                                  if (handle != nullptr) gModes[handle] = mode == kJP2KOpenWrite ? 'w' : 'r';
+                                  return handle;
+                                },
+                                [](void* handle) {
+                                  Note(handle, "close");
+                                  return gStreamProcs.CloseStm(handle);
+                                },
+                                [](void* handle, unsigned char* buffer, unsigned int count) {
+                                  Note(handle, "read " + std::to_string(count));
+                                  return gStreamProcs.Read(handle, buffer, count);
+                                },
+                                [](void* handle, const unsigned char* buffer, unsigned int count) {
+                                  Note(handle, "write " + std::to_string(count));
+                                  return gStreamProcs.Write(handle, buffer, count);
+                                },
+                                [](void* handle, int whence, int offset) {
+                                  Note(handle, "seek " + std::to_string(whence) + " " + std::to_string(offset));
+                                  return gStreamProcs.Seek(handle, whence, offset);
+                                },
+                                [](void* handle) {
+                                  Note(handle, "tell");
+                                  return gStreamProcs.TellStmPosition(handle);
+                                },
+                                gStreamProcs.StmIsSeekable,
+                                gStreamProcs.StmIsReadable,
+                                gStreamProcs.StmIsWritable};
+
+TEST_F(PagedBuffers, TalksToTheTemporaryStreamInItsOrder) {
+  gLog.clear();
+  bMgr.InitJP2KBufMgr(2 * kPageSize, &mTemp, &gLoggingProcs);
+  bMgr.AddNewBufferType(kCodedDataBuffer, 1, kPageSize);
+  EXPECT_TRUE(JP2KBufMgrIsInUse());
+  JP2KBufID_I second{};
+  JP2KAllocCdataBuf(kPageSize, &mId);
+  JP2KAllocCdataBuf(1, &second);
+  JP2KLockBuf(&mId, true);
+  JP2KLockBuf(&second, true);
+  EXPECT_EQ(bMgr.GetFragList(kCodedDataBuffer)->currentIndex, 1);
+  bMgr.Die();
+  EXPECT_EQ(gLog,
+            "open w; open r; "
+            "w seek 2 0; w tell; w write 100; "  // Fragment 0 goes to the end of the stream,
+            "w seek 2 0; w tell; w write 100; "  // and so does fragment 1 when 0 comes back,
+            "r seek 1 0; r seek 2 0; r tell; r seek 1 0; r read 100; "
+            "r seek 1 100; r seek 2 0; r tell; r seek 1 100; r read 100; "  // 0 was only read: nothing to write.
+            "r close; w close; ");
+  EXPECT_EQ(mTemp.data.size(), 2U * kPageSize);
+
+  // Without a handle to write, the one to read is still asked for, and given back.
+  gLog.clear();
+  MemoryStream temp;
+  temp.open.FailAt(1);
+  bMgr.InitJP2KBufMgr(2 * kPageSize, &temp, &gLoggingProcs);
+  EXPECT_FALSE(JP2KBufMgrIsInUse());
+  EXPECT_EQ(gLog, "open w; open r; r close; ");
 }
 
 using HostBuffers = HostTest;
