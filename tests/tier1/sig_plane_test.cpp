@@ -91,4 +91,71 @@ TEST(ContextTableTest, EntriesAreThoseOfTablesD1AndD3) {
   for (const auto& [index, entry] : signs) EXPECT_EQ(SignContext[index], entry) << index;
 }
 
+// Table D.1 as the standard lists it, one row after another, the first row that applies giving the context. The bits
+// of an index are NW W SW N self S NE E SE, from bit 8 down.
+struct D1Row {
+  int context;
+  bool (*applies)(int h, int v, int d);
+};
+
+int FirstRowThatApplies(const std::vector<D1Row>& rows, int h, int v, int d) {
+  for (const D1Row& row : rows) {
+    if (row.applies(h, v, d)) return row.context;
+  }
+  return -1;
+}
+
+int CountOf(unsigned int index, unsigned int mask) { return __builtin_popcount(index & mask); }
+
+TEST(ContextTableTest, EverySignificanceEntryIsTheFirstRowOfTableD1ThatApplies) {
+  constexpr unsigned int kHorizontal = 0x082, kVertical = 0x028, kDiagonal = 0x145, kSelf = 0x010;
+  const std::vector<D1Row> llAndLh{
+      {8, [](int h, int, int) { return h == 2; }},
+      {7, [](int h, int v, int) { return h == 1 && v >= 1; }},
+      {6, [](int h, int v, int d) { return h == 1 && v == 0 && d >= 1; }},
+      {5, [](int h, int v, int d) { return h == 1 && v == 0 && d == 0; }},
+      {4, [](int h, int v, int) { return h == 0 && v == 2; }},
+      {3, [](int h, int v, int) { return h == 0 && v == 1; }},
+      {2, [](int h, int v, int d) { return h == 0 && v == 0 && d >= 2; }},
+      {1, [](int h, int v, int d) { return h == 0 && v == 0 && d == 1; }},
+      {0, [](int h, int v, int d) { return h == 0 && v == 0 && d == 0; }},
+  };
+  const std::vector<D1Row> hh{
+      {8, [](int, int, int d) { return d >= 3; }},
+      {7, [](int h, int v, int d) { return h + v >= 1 && d == 2; }},
+      {6, [](int h, int v, int d) { return h + v == 0 && d == 2; }},
+      {5, [](int h, int v, int d) { return h + v >= 2 && d == 1; }},
+      {4, [](int h, int v, int d) { return h + v == 1 && d == 1; }},
+      {3, [](int h, int v, int d) { return h + v == 0 && d == 1; }},
+      {2, [](int h, int v, int d) { return h + v >= 2 && d == 0; }},
+      {1, [](int h, int v, int d) { return h + v == 1 && d == 0; }},
+      {0, [](int h, int v, int d) { return h + v == 0 && d == 0; }},
+  };
+  for (unsigned int index = 0; index < 512; ++index) {
+    const int h = CountOf(index, kHorizontal), v = CountOf(index, kVertical), d = CountOf(index, kDiagonal);
+    EXPECT_EQ(SignificanceContext_LL[index], FirstRowThatApplies(llAndLh, h, v, d)) << index;
+    EXPECT_EQ(SignificanceContext_HL[index], FirstRowThatApplies(llAndLh, v, h, d)) << index;
+    EXPECT_EQ(SignificanceContext_HH[index], FirstRowThatApplies(hh, h, v, d)) << index;
+    EXPECT_EQ(SignificanceContext_LL[index] == 0, (index & ~kSelf) == 0) << index;
+  }
+}
+
+// Tables D.2 and D.3. A neighbour's two bits are significant (high) and negative (low): W, N, S, E from bit 7 down.
+TEST(ContextTableTest, EverySignEntryIsThatOfTablesD2AndD3) {
+  enum Neighbour { kInsignificant, kPositive, kNegative };
+  // By the first neighbour, then the second.
+  constexpr int kContribution[3][3] = {{0, 1, -1}, {1, 1, 0}, {-1, 0, -1}};
+  // By the horizontal and then the vertical contribution, each plus 1: context * 2 + XOR bit.
+  constexpr unsigned int kEntry[3][3] = {{27, 25, 23}, {21, 18, 20}, {22, 24, 26}};
+  const auto neighbour = [](unsigned int index, int shift) {
+    const unsigned int bits = index >> shift & 3;
+    return bits < 2 ? kInsignificant : bits == 2 ? kPositive : kNegative;
+  };
+  for (unsigned int index = 0; index < 256; ++index) {
+    const int h = kContribution[neighbour(index, 6)][neighbour(index, 0)];
+    const int v = kContribution[neighbour(index, 4)][neighbour(index, 2)];
+    EXPECT_EQ(SignContext[index], kEntry[h + 1][v + 1]) << index;
+  }
+}
+
 }  // namespace
