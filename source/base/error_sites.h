@@ -33,3 +33,10 @@ inline constexpr ErrorSite kSitePoolPieceTooLarge{kOriginLibrary, 1690};
 
 inline constexpr ErrorSite kSiteGeometryInconsistent{kOriginGeometry, 180};
 inline constexpr ErrorSite kSiteGeometryWithoutSource{kOriginGeometry, 233};
+
+// A sub-record of the file-format record that came back null.
+inline constexpr ErrorSite kSiteNoImageHeader{kOriginFileFormat, 134};
+inline constexpr ErrorSite kSiteNoChannelDefinition{kOriginFileFormat, 148};
+inline constexpr ErrorSite kSiteNoICCProfile{kOriginFileFormat, 161};
+inline constexpr ErrorSite kSiteNoUUIDBoxes{kOriginFileFormat, 173};
+inline constexpr ErrorSite kSiteNoXMLBoxes{kOriginFileFormat, 186};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/exception.h"
 #include "base/memory.h"
 #include "boxes/box_types.h"
 #include "jp2k/result.h"
@@ -43,11 +44,32 @@ void ReleaseBoxes(Box*& boxes, uint32_t& count) {
 }  // namespace
 
 int InitJP2KFileFormat(JP2KFileFormat* format) {
+  // An array of no entries comes back null, which leaves the record without what its flag announces.
+  const auto require = [format](const void* allocated, ErrorSite site) {
+    if (allocated != nullptr) return;
+    FreeJP2KFileFormat(format);
+    if (format->hasICCProfile) Release(format->iccProfile);
+    if (format->hasUUID) Release(format->uuidBoxes);
+    ThrowError(kJP2KOutOfMemory, site);
+  };
   format->imageHeader = NewZeroed<JP2KImageHeader>();
-  if (format->hasChannelDefinition) format->channelDefinition = NewZeroed<JP2KChannelDefinition>();
-  if (format->hasICCProfile) format->iccProfile = NewZeroed<JP2KICCProfile>();
-  if (format->hasUUID) format->uuidBoxes = NewZeroed<JP2KUUIDBox>(format->numUUIDBoxes);
-  if (format->hasXML) format->xmlBoxes = NewZeroed<JP2KXML>(format->numXMLBoxes);
+  require(format->imageHeader, kSiteNoImageHeader);
+  if (format->hasChannelDefinition) {
+    format->channelDefinition = NewZeroed<JP2KChannelDefinition>();
+    require(format->channelDefinition, kSiteNoChannelDefinition);
+  }
+  if (format->hasICCProfile) {
+    format->iccProfile = NewZeroed<JP2KICCProfile>();
+    require(format->iccProfile, kSiteNoICCProfile);
+  }
+  if (format->hasUUID) {
+    format->uuidBoxes = NewZeroed<JP2KUUIDBox>(format->numUUIDBoxes);
+    require(format->uuidBoxes, kSiteNoUUIDBoxes);
+  }
+  if (format->hasXML) {
+    format->xmlBoxes = NewZeroed<JP2KXML>(format->numXMLBoxes);
+    require(format->xmlBoxes, kSiteNoXMLBoxes);
+  }
   return kJP2KOk;
 }
 

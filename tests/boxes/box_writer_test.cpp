@@ -1,7 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
+#include <tuple>
 
+#include "base/error_sites.h"
+#include "base/memory.h"
 #include "boxes/boxes.h"
 #include "boxes/file_preamble.h"
 #include "support/fixture.h"
@@ -143,6 +147,47 @@ TEST_F(BoxWriter, RefusesRecordsThatAreAnnouncedButMissing) {
   JP2KColorSpecList list{1, &withoutProfile};
   mOptions.colorSpecs = &list;
   EXPECT_EQ(ThrownCode([&] { Write(); }), kJP2KInvalidArgument);
+}
+
+using FileFormatRecord = HostTest;
+
+TEST_F(FileFormatRecord, GainsWhatItsFlagsAnnounceOrGivesItAllBack) {
+  const auto check = [](JP2KFileFormat format, int line) {
+    const IJP2KException error = Thrown([&] { InitJP2KFileFormat(&format); });
+    EXPECT_EQ(error.line, line);
+    if (line == 0) {
+      EXPECT_NE(format.imageHeader, nullptr);
+      EXPECT_EQ(format.channelDefinition == nullptr, !format.hasChannelDefinition);
+      EXPECT_EQ(format.iccProfile == nullptr, !format.hasICCProfile);
+      EXPECT_EQ(format.uuidBoxes == nullptr, !format.hasUUID);
+      EXPECT_EQ(format.xmlBoxes == nullptr, !format.hasXML);
+      Release(format.iccProfile);
+      Release(format.uuidBoxes);
+      Release(format.xmlBoxes);
+    } else {
+      EXPECT_EQ(std::tuple(error.code, error.severity, std::string(error.file)),
+                std::tuple(kJP2KOutOfMemory, kJP2KSeverityFatal, std::string(kOriginFileFormat)));
+      EXPECT_EQ(format.imageHeader, nullptr);
+    }
+    FreeJP2KFileFormat(&format);
+  };
+  JP2KFileFormat format{};
+  check(format, 0);
+  format.hasChannelDefinition = format.hasICCProfile = format.hasUUID = format.hasXML = 1;
+  format.numUUIDBoxes = 2;
+  format.numXMLBoxes = 1;
+  check(format, 0);
+  format.numXMLBoxes = 0;
+  check(format, 186);
+  format.numUUIDBoxes = 0;
+  check(format, 173);
+
+  // Without its flag, a channel definition is not the record's to release.
+  JP2KChannelDefinition unowned{};
+  JP2KFileFormat borrowing{};
+  borrowing.channelDefinition = &unowned;
+  FreeJP2KFileFormat(&borrowing);
+  EXPECT_EQ(borrowing.channelDefinition, &unowned);
 }
 
 }  // namespace
