@@ -15,19 +15,22 @@ int IJP2KTileGeometry::InitIJP2KTileGeometry(int componentIndex, int tileIndex, 
   return kJP2KOk;
 }
 
+// The box is that of the column and the row as they are given, also for a column beyond the last one.
 int IJP2KTileGeometry::InitIJP2KTileGeometry(const IJP2KImageGeometry* geometry, int componentIndex, int column,
                                              int row) {
-  return InitIJP2KTileGeometry(geometry, componentIndex, geometry->GetTileNum(column, row));
-}
-
-int IJP2KTileGeometry::InitIJP2KTileGeometry(const IJP2KImageGeometry* geometry, int componentIndex, int tileIndex) {
   imageGeometry = geometry;
   component = componentIndex;
-  tile = tileIndex;
+  tile = geometry->GetTileNum(column, row);
   bitDepth = geometry->bitDepths[component];
   XRsiz = geometry->XRsiz[component];
   YRsiz = geometry->YRsiz[component];
-  box = geometry->TileCompBox(tile, component);
+  box = SubSampled(geometry->TileBox(column, row), XRsiz, YRsiz);
+  return kJP2KOk;
+}
+
+int IJP2KTileGeometry::InitIJP2KTileGeometry(const IJP2KImageGeometry* geometry, int componentIndex, int tileIndex) {
+  InitIJP2KTileGeometry(geometry, componentIndex, geometry->GetXIndex(tileIndex), geometry->GetYIndex(tileIndex));
+  tile = tileIndex;
   return kJP2KOk;
 }
 

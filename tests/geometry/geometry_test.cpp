@@ -94,6 +94,10 @@ TEST_F(Geometry, TileGeometryDescribesOneComponentOfOneTile) {
   EXPECT_EQ(spelledOut.box, derived.box);
   const JP2KRect tile = mGeometry.TileBox(9);
   EXPECT_EQ(spelledOut.MapCanvasCoordRectToLowerResComponentRect(&tile, 3, 2), (JP2KRect{9, 9, 17, 10}));
+
+  derived.InitIJP2KTileGeometry(&mGeometry, 0, 4, 0);
+  EXPECT_EQ(derived.tile, 4);
+  EXPECT_EQ(derived.box, (JP2KRect{130, 3, 100, 26}));
 }
 
 TEST_F(Geometry, ConstructorsSetUpWhatTheInitFormsDo) {
