@@ -64,6 +64,7 @@ int IJP2KImageInput::InitIJP2KImageInput(const JP2KImageDataProcs* procs, const 
     return kJP2KInvalidArgument;
   }
   mProcs = procs;
+  mCanObtainInterleaved = procs->GetInterleavedTile != nullptr;
   mGeometry = geometry;
   mNumInterleaved = numInterleaved;
   mDepth = depth;
@@ -89,7 +90,7 @@ JP2KBufID_I* IJP2KImageInput::GetImageData(int component, int tile, int* error) 
 
 JP2KBufID_I* IJP2KImageInput::GetImageData(int tile, int* error) const {
   *error = kJP2KOk;
-  const auto fetch = mProcs->GetInterleavedTile;
+  const auto fetch = CanObtainInterleavedData() ? mProcs->GetInterleavedTile : nullptr;
   return Accept(fetch != nullptr ? fetch(mProcs->clientData, tile, error) : nullptr, error);
 }
 

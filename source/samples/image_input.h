@@ -13,7 +13,8 @@ class IJP2KImageInput {
                           int depth);
   void Die() { FreeCachedTileData(); }
 
-  bool CanObtainInterleavedData() const { return mProcs->GetInterleavedTile != nullptr; }
+  // Whether the host had an interleaved-tile callback when the input was set up.
+  bool CanObtainInterleavedData() const { return mCanObtainInterleaved; }
   // Whether a component is taken out of the interleaved tile, and so has its depth and the size of the tile's canvas
   // box.
   bool IsInterleaved(int component) const { return CanObtainInterleavedData() && component < mNumInterleaved; }
@@ -28,6 +29,7 @@ class IJP2KImageInput {
   JP2KBufID_I* ExtractComponent(int component) const;
 
   const JP2KImageDataProcs* mProcs;
+  bool mCanObtainInterleaved;
   const IJP2KImageGeometry* mGeometry;
   int mNumInterleaved;
   JP2KBufID_I* mCachedBuffer;

@@ -115,4 +115,13 @@ TEST_F(ImageInput, EveryFailureOfTheHostHasACodeAndNoBuffer) {
   EXPECT_EQ(mInput.InitIJP2KImageInput(&mProcs, &mGeometry, 1, 8), kJP2KInvalidArgument);
 }
 
+TEST_F(ImageInput, KeepsToTheCallbacksThatItWasSetUpWith) {
+  mProcs.GetInterleavedTile = nullptr;
+  mInput.InitIJP2KImageInput(&mProcs, &mGeometry, 1, 8);
+  mProcs.GetInterleavedTile = DeliverTile;
+  EXPECT_FALSE(mInput.CanObtainInterleavedData());
+  EXPECT_EQ(Fetch(0, 1), (Bytes{0, 1}));
+  EXPECT_EQ(mTilesDelivered, 0);
+}
+
 }  // namespace
