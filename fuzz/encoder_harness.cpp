@@ -145,9 +145,11 @@ class EncodingHost : TestEncoder {
 
   // ---- The file ----
 
+  // The mask of a region is never written, even where it is counted among the colour channels.
   bool IsWritten(int component) const {
+    if (options->hasROI && component == options->roiComponent) return false;
     if (component < options->numColorChannels) return true;
-    if (!options->codeExtraChannels || (options->hasROI && component == options->roiComponent)) return false;
+    if (!options->codeExtraChannels) return false;
     return options->codeTransparency || !options->hasTransparency || component != options->transparencyComponent;
   }
 
