@@ -164,7 +164,8 @@ void AddJpxBoxes(Files& files) {
                                        Box("colr", Bytes{kJP2KMethodAnyICC, 2, 1} + Bytes(12)) +
                                        Box("colr", Bytes{kJP2KMethodVendor, 0, 0} + Bytes(20)));
   const Bytes chromaKey = Box("opct", {kJP2KTransparencyChromaKey, 3, 1, 2, 3});
-  const Bytes fragments = Box("ftbl", Box("flst", Field(1, 2) + Fields(4, {0, 200, 50}) + Field(0, 2)));
+  const Bytes fragmentList = Box("flst", Field(1, 2) + Fields(4, {0, 200, 50}) + Field(0, 2));
+  const Bytes fragments = Box("ftbl", fragmentList) + Box("cref", Ascii("xml ") + fragmentList);
   files.push_back(WithBoxes(Small(3), requirements + Box("jpch", {}) + Box("jplh", colors + chromaKey) + fragments));
   files.push_back(WithBoxes(Small(4), Box("jplh", Box("opct", {kJP2KTransparencyPremultiplied}) + Box("res ", {}))));
   files.push_back(WithBoxes(Small(2), Box("jplh", Box("cdef", Fields(2, {2, 1, 0, 1, 0, 2, 1})))));

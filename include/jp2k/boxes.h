@@ -23,8 +23,8 @@ enum {
   kJP2KSpaceGreyscale = 17,
   kJP2KSpaceSYCC = 18,
   kJP2KSpaceCIEJab = 19,
-  kJP2KSpaceDefaultCIELab = 50, /* For an encoder: CIELab, written without parameters. */
-  kJP2KSpaceDefaultCIEJab = 51  /* For an encoder: CIEJab, written without parameters. */
+  kJP2KSpaceDefaultCIELab = 50, /* For an encoder: CIELab, written without parameters; needs 3 components. */
+  kJP2KSpaceDefaultCIEJab = 51  /* For an encoder: CIEJab, written without parameters; needs 3 components. */
 };
 
 enum { kJP2KCIELab = 1, kJP2KCIEJab = 2 };

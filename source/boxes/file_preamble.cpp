@@ -13,6 +13,7 @@ namespace {
 
 constexpr float kInchesPerMetre = 39.37008F;
 constexpr int kColorsOfRGB = 3;
+constexpr int kCIEComponents = 3;
 constexpr uint32_t kWholeImage = 0;
 
 // ---- What the host supplies ----
@@ -37,6 +38,15 @@ bool IsValid(const JP2KColorSpec& spec) {
     case kJP2KMethodVendor: return spec.vendorDataLength == 0 || spec.vendorData != nullptr;
     default: return true;
   }
+}
+
+// A reader derives the parameters of CIELab and CIEJab written without them from the depths of components 1 and 2.
+bool ColorSpecsFitTheImage(const JP2KColorSpecList* list, int numWritten) {
+  for (const JP2KColorSpec& spec : ColorSpecsOf(list)) {
+    const bool isDefaultCIE = spec.colorSpace == kJP2KSpaceDefaultCIELab || spec.colorSpace == kJP2KSpaceDefaultCIEJab;
+    if (spec.method == kJP2KMethodEnumerated && isDefaultCIE && numWritten < kCIEComponents) return false;
+  }
+  return true;
 }
 
 bool IsValid(const JP2KPalette* palette) {
@@ -127,7 +137,9 @@ bool BoxOptionsAreValid(const JP2KEncOpt& options) {
 
 void WriteFilePreamble(JP2KEncDataMgr* out, const JP2KEncOpt& options, const JP2KGeometryInitRec& geometry,
                        const int* written, int numWritten) {
-  if (numWritten < 1 || !BoxOptionsAreValid(options)) ThrowError(kJP2KInvalidArgument, {kOriginFileFormat, __LINE__});
+  if (numWritten < 1 || !BoxOptionsAreValid(options) || !ColorSpecsFitTheImage(options.colorSpecs, numWritten)) {
+    ThrowError(kJP2KInvalidArgument, {kOriginFileFormat, __LINE__});
+  }
   const WrittenComponents components{written, numWritten};
 
   JP2KFileFormat format{};

@@ -153,6 +153,24 @@ TEST_F(FileMetadata, ProfileAndPaletteReadBackEqual) {
   for (int c = 0; c < 3; ++c) EXPECT_EQ(Bytes(palette->values[c], palette->values[c] + 4), mColumns[c]);
 }
 
+// A reader takes the parameters that CIELab and CIEJab are written without from the depths of components 1 and 2.
+TEST_F(FileMetadata, CIESpacesWithoutParametersNeedThreeComponents) {
+  for (const uint32_t space : {kJP2KSpaceDefaultCIELab, kJP2KSpaceDefaultCIEJab}) {
+    JP2KColorSpec spec{};
+    spec.method = kJP2KMethodEnumerated;
+    spec.colorSpace = space;
+    JP2KColorSpecList list{1, &spec};
+    for (const int components : {1, 2}) {
+      TestEncoder encoder(MakeScene(8, 8, components));
+      encoder.options->colorSpecs = &list;
+      EXPECT_EQ(encoder.Init(), kJP2KInvalidArgument) << space << ' ' << components;
+      EXPECT_TRUE(encoder.out.data.empty());
+    }
+    const Bytes file = Encode(MakeScene(8, 8, 3), [&](JP2KEncOpt& options) { options.colorSpecs = &list; });
+    EXPECT_EQ(Decode(file).size(), 3U) << space;
+  }
+}
+
 TEST_F(FileMetadata, JpylyzerCallsTheFilesValid) {
   if (std::system("command -v jpylyzer > /dev/null") != 0) GTEST_SKIP() << "jpylyzer is not installed";
   std::string folder = testing::TempDir() + "jp2k-XXXXXX";
