@@ -136,18 +136,23 @@ class EncodingHost : TestEncoder {
     return rect;
   }
 
-  void CheckPreview(int tile, int numComponents) const {
-    for (int component = 0; component < numComponents; ++component) {
+  // Colour channels beyond the last component are not there, and the mask of a region is not coded.
+  void CheckPreview(int tile, int numChannels) const {
+    for (int component = 0; component < std::min<int>(numChannels, source.size()); ++component) {
       const IJP2KTileComponent* tileComponent = JP2KImageGetTileComponent(image.get(), tile, component);
+      if (tileComponent == nullptr && IsMask(component)) continue;
+      Check(tileComponent != nullptr, "a preview has each colour channel");
       CheckPixels(JP2KTileComponentGetOutputImage(tileComponent), 1, source[component].depth);
     }
   }
 
   // ---- The file ----
 
+  bool IsMask(int component) const { return options->hasROI && component == options->roiComponent; }
+
   // The mask of a region is never written, even where it is counted among the colour channels.
   bool IsWritten(int component) const {
-    if (options->hasROI && component == options->roiComponent) return false;
+    if (IsMask(component)) return false;
     if (component < options->numColorChannels) return true;
     if (!options->codeExtraChannels) return false;
     return options->codeTransparency || !options->hasTransparency || component != options->transparencyComponent;
