@@ -22,8 +22,12 @@ constexpr int kFirstIndexThatResets = 2;
 }  // namespace
 
 int JP2KBlkAllocator::InitJP2KBlkAllocator() {
-  *this = {};
+  mTotalAlloced = mTotalUsed = 0;
+  mNumAllocations = mNumFrees = 0;
+  mFirst = mCurrent = nullptr;
+  mNumBlocks = 0;
   mCurrentIndex = -1;
+  mAlignment = mBaseSize = 0;
   return kJP2KOk;
 }
 
@@ -78,9 +82,8 @@ int JP2KBlkAllocator::ResetBlkAllocator() {
 
 void JP2KBlkAllocator::ResetAllBlks() {
   for (JP2KBaseBlkListRec* block = mFirst; block != nullptr; block = block->next) {
-    const auto used = static_cast<int>(block->cursor - block->base);
-    ASAN_UNPOISON_MEMORY_REGION(block->base, used);
-    JP2KMemset(block->base, 0, used);
+    ASAN_UNPOISON_MEMORY_REGION(block->base, block->size);
+    JP2KMemset(block->base, 0, static_cast<int>(block->size));
     ASAN_POISON_MEMORY_REGION(block->base, block->size);
     block->cursor = block->base;
   }
@@ -88,8 +91,10 @@ void JP2KBlkAllocator::ResetAllBlks() {
 
 int JP2KBlkAllocator::AddNewBaseBlk(unsigned int size) {
   const uint32_t blockSize = std::max<uint32_t>(mBaseSize, CheckedSum(mAlignment, size));
+  // The record is asked for before the block's memory.
+  ScratchArray<JP2KBaseBlkListRec> record(1);
   ScratchArray<uint8_t> memory(blockSize);
-  auto* block = NewZeroed<JP2KBaseBlkListRec>();
+  JP2KBaseBlkListRec* block = record.release();
   uint8_t* base = memory.release();
   ASAN_POISON_MEMORY_REGION(base, blockSize);
 

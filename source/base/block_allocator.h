@@ -15,6 +15,9 @@ struct JP2KBaseBlkListRec {
 // has been freed, and goes back to the host with Die.
 class JP2KBlkAllocator {
  public:
+  // An empty pool. Pools in zeroed memory are readied without it.
+  JP2KBlkAllocator() { InitJP2KBlkAllocator(); }
+
   // Empties the record without freeing anything.
   int InitJP2KBlkAllocator();
   // Readies the pool with its first block. `alignment` is a power of two.
@@ -44,7 +47,7 @@ class JP2KBlkAllocator {
 
   unsigned int mTotalAlloced;
   unsigned int mTotalUsed;
-  unsigned int mNumAllocations;
+  unsigned int mNumAllocations;  // Unsigned, so that a pool reset over and over wraps rather than overflows.
   unsigned int mNumFrees;
   JP2KBaseBlkListRec* mFirst;
   int mNumBlocks;

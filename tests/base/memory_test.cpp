@@ -1,6 +1,7 @@
 #include "base/memory.h"
 
 #include <numeric>
+#include <vector>
 
 #include "base/block_allocator.h"
 #include "base/scope_guards.h"
@@ -96,6 +97,47 @@ TEST_F(BlockAllocator, MemoryIsReusedOnceAllPiecesOfAGrownPoolAreFreed) {
     ASSERT_EQ(pool.AllocBlk(60), piece);
     EXPECT_TRUE(AllZero(piece, 60));
   }
+}
+
+// The host's Malloc and Memset as the pool sees them: the sizes asked for and the counts cleared, in order.
+std::vector<unsigned int> gMallocSizes;
+std::vector<unsigned int> gMemsetCounts;
+
+JP2KMemObjEx RecordingMemoryProcs() {
+  JP2KMemObjEx procs = gMemoryProcs;
+  procs.Malloc = [](unsigned int size) {
+    gMallocSizes.push_back(size);
+    return gMemoryProcs.Malloc(size);
+  };
+  procs.Memset = [](void* to, int value, unsigned int count) {
+    gMemsetCounts.push_back(count);
+    return gMemoryProcs.Memset(to, value, count);
+  };
+  return procs;
+}
+
+TEST_F(BlockAllocator, ABlockIsRecordedBeforeItsMemoryAndClearedWholeByAReset) {
+  JP2KMemObjEx procs = RecordingMemoryProcs();
+  JP2KLibInitEx(&procs);
+  gMallocSizes.clear();
+  gMemsetCounts.clear();
+  {
+    JP2KBlkAllocator pool;
+    EXPECT_EQ(pool.TotalAlloced(), 0U);
+    EXPECT_EQ(pool.ResetBlkAllocator(), kJP2KEmptyAllocator);
+    pool.InitJP2KBlkAllocator(64, 2);
+    EXPECT_EQ(gMallocSizes, (std::vector<unsigned int>{sizeof(JP2KBaseBlkListRec), 66}));
+    void* first = pool.AllocBlk(10);
+    pool.AllocBlk(10);
+    void* large = pool.AllocBlk(100);  // A block of 102 bytes of its own, after the first.
+    void* last = pool.AllocBlk(60);    // Fits in neither: a third block, at index 2.
+    gMemsetCounts.clear();
+    for (void* piece : {first, first, large, last}) pool.FreeBlk(piece);
+    EXPECT_EQ(gMemsetCounts, (std::vector<unsigned int>{66, 102, 66}));
+    EXPECT_EQ(pool.TotalUsed(), 0U);
+    pool.Die();
+  }
+  JP2KLibInitEx(&gMemoryProcs);
 }
 
 TEST_F(BlockAllocator, RefusesWhatItCannotDo) {
