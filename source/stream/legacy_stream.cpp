@@ -13,8 +13,9 @@ bool HasStream(void* record) {
 }  // namespace
 
 JP2KImageCliStm* NewLegacyStream(void* stream, JP2KStreamProcs* procs) {
-  const JP2KImageCliStm record{stream, procs};
-  return NewCopy(&record, 1);
+  auto* record = NewZeroed<JP2KImageCliStm>();
+  *record = {stream, procs};
+  return record;
 }
 
 JP2KStreamProcsEx* JP2KCreateStreamProcsEx(JP2KStreamProcs* /*procs*/) {
@@ -22,7 +23,9 @@ JP2KStreamProcsEx* JP2KCreateStreamProcsEx(JP2KStreamProcs* /*procs*/) {
       JP2KImageCliOpenStm,       JP2KImageCliCloseStm,      JP2KImageCliRead,
       JP2KImageCliWrite,         JP2KImageCliSeek,          JP2KImageCliTellStmPosition,
       JP2KImageCliStmIsSeekable, JP2KImageCliStmIsReadable, JP2KImageCliStmIsWritable};
-  return NewCopy(&kAdaptor, 1);
+  auto* table = NewZeroed<JP2KStreamProcsEx>();
+  *table = kAdaptor;
+  return table;
 }
 
 void* JP2KImageCliOpenStm(void* stream, JP2KStmOpenMode mode) {
@@ -35,9 +38,9 @@ void* JP2KImageCliOpenStm(void* stream, JP2KStmOpenMode mode) {
 }
 
 int JP2KImageCliCloseStm(void* handle) {
-  const JP2KImageCliStm opened = Record(handle);
-  JP2KFree(handle);
-  return opened.procs->CloseStm(opened.stream);
+  // The host closes its handle before the record goes, and the record goes even if the host throws.
+  const auto record = ScratchArray<JP2KImageCliStm>::Adopt(static_cast<JP2KImageCliStm*>(handle), 1);
+  return record[0].procs->CloseStm(record[0].stream);
 }
 
 int JP2KImageCliRead(void* handle, unsigned char* buffer, unsigned int count) {

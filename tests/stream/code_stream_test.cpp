@@ -1,6 +1,8 @@
 #include "stream/code_stream.h"
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "base/scope_guards.h"
 #include "stream/legacy_stream.h"
@@ -147,6 +149,33 @@ TEST_F(LegacyStream, ServesACodeStreamWithoutLeakingAHandle) {
     stream.seek.FailAt(1);
     EXPECT_EQ(in.seek(kJP2KSeekStart, 0), kSeekFailed);
   });
+}
+
+// What the host saw of closing a handle record: its legacy close, and the release of the record.
+std::vector<std::string> gCloseEvents;
+void* gHandleRecord = nullptr;
+
+TEST_F(LegacyStream, HostClosesItsHandleBeforeTheRecordIsReleased) {
+  JP2KMemObjEx memory = gMemoryProcs;
+  memory.Free = [](void* block) {
+    if (block != nullptr && block == gHandleRecord) gCloseEvents.emplace_back("free");
+    gMemoryProcs.Free(block);
+  };
+  JP2KStreamProcs legacy = gLegacyStreamProcs;
+  legacy.CloseStm = [](void* handle) {
+    gCloseEvents.emplace_back("close");
+    return gLegacyStreamProcs.CloseStm(handle);
+  };
+  JP2KLibInitEx(&memory);
+  MemoryStream stream;
+  JP2KImageCliStm record{&stream, &legacy};
+  gHandleRecord = JP2KImageCliOpenStm(&record, kJP2KOpenRead);
+  ASSERT_NE(gHandleRecord, nullptr);
+  EXPECT_EQ(static_cast<JP2KImageCliStm*>(gHandleRecord)->procs, &legacy);
+  gCloseEvents.clear();
+  JP2KImageCliCloseStm(gHandleRecord);
+  EXPECT_EQ(gCloseEvents, (std::vector<std::string>{"close", "free"}));
+  JP2KLibInitEx(&gMemoryProcs);
 }
 
 TEST_F(LegacyStream, RecordWithoutAStreamOrWithAFailingOneDoesNotOpen) {
