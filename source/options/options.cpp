@@ -126,6 +126,7 @@ void CloneEncOpt(JP2KEncOpt* options, const JP2KEncOpt* source) {
   // A decoder's parameters have no geometry until a file has been read.
   if (source->geometry != nullptr) InitEncOptToDefaults(options, source->geometry);
   CopyCodingParameters(*options, *source);
+  options->comment = nullptr;  // The host's comment stays with the host's record.
   options->layerValues = NewCopy(source->layerValues, source->layers);
   options->extraValues = NewCopy(source->extraValues, source->numExtraValues);
   options->numExtraValues = options->extraValues != nullptr ? source->numExtraValues : 0;

@@ -46,6 +46,11 @@ TEST_F(OptionsApi, CloneOwnsCopiesOfTheCodingParametersOnly) {
   const DecoderRecord source = NewDecoderRecord();
   JP2KDecOptInitToDefaults(source.get());
   EXPECT_EQ(JP2KDecOptClone(NewDecoderRecord().get(), source.get()), kJP2KOk);  // No geometry yet.
+  JP2KClientData comment{};
+  const EncoderRecord stale = NewEncoderRecord();
+  stale->comment = &comment;
+  JP2KEncOptClone(stale.get(), source->parameters);
+  EXPECT_EQ(stale->comment, nullptr);  // A clone never takes a comment, even from a source without a geometry.
 
   JP2KEncOpt& from = *source->parameters;
   JP2KEncOptInitToDefaults(&from, 64, 48, 32, 32, 3, 8);
