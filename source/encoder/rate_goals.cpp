@@ -11,7 +11,7 @@ namespace {
 constexpr double kDecibelsPerDecade = 20;
 
 Verdict VerdictOfMiss(float miss) {
-  if (miss == 0) return Verdict::kAccepted;
+  if (miss == 0) return Verdict::kReached;
   return miss > 0 ? Verdict::kTooManyBytes : Verdict::kTooFewBytes;
 }
 
@@ -20,67 +20,89 @@ Verdict VerdictOfMiss(float miss) {
 // ---- Bytes ----
 
 // Slopes fall off roughly with the cube of the share of the data that is kept, and start lower for small shares.
-float ByteGoal::FirstGuess(int layer, float steepest, float /*previous*/) const {
+float ByteGoal::FirstTry(int layer, float /*lambda*/, float steepest) const {
   constexpr float kWhole = 100;
   constexpr float kSmallShare = 10;
-  constexpr float kDivisorAtOnePercent = 4;
+  constexpr float kDivisor = 4;
+  constexpr float kBelowSteepest = 1.2F;
 
-  const float everything = static_cast<float>(std::max(1, mTargets[mNumLayers - 1]));
-  const float percent = std::max(1.0F, static_cast<float>(mTargets[layer]) * kWhole / everything);
-  if (percent >= kWhole) return 0;
-  const float guess = steepest / (kDivisorAtOnePercent * percent * percent * percent);
-  return percent < kSmallShare ? guess * (percent / kSmallShare) : guess;
+  float percent = static_cast<float>(mTargets[layer]) * kWhole / static_cast<float>(mTargets[mNumLayers - 1]);
+  float lambda = 0;
+  if (percent < 1) {
+    percent = 1;
+    lambda = steepest / kDivisor;
+  } else if (percent < kWhole) {
+    lambda = steepest / (kDivisor * percent * percent * percent);
+  }
+  if (percent < kSmallShare) lambda *= percent / kSmallShare;
+  return lambda > steepest ? steepest / kBelowSteepest : lambda;
 }
 
-CodeBlockCut ByteGoal::Cut(tag_hull* hull, int /*tileComp*/, const SlopeThreshold& threshold) const {
-  const int length = FindOptimalRate(hull, threshold.lambda, threshold.regionWeight, threshold.takeAll);
+CodeBlockCut ByteGoal::Cut(tag_hull* hull, int /*tileComp*/, float lambda, float regionWeight, bool takeAll) const {
+  const int length = FindOptimalRate(hull, lambda, regionWeight, takeAll);
   return {length, static_cast<double>(length)};
 }
 
-double ByteGoal::Ceiling(int layer) const { return static_cast<float>(mTargets[layer]) * gRateUpperFactor; }
+// The last layer takes every pass whatever its target, so that no code-block loses the passes that the others keep.
+bool ByteGoal::GivesUp(int layer, double bytes) const {
+  return static_cast<float>(bytes) > static_cast<float>(mTargets[layer]) * gRateUpperFactor && layer != mNumLayers - 1;
+}
 
-Verdict ByteGoal::Judge(int layer, double bytes, const SlopeInterval& interval, bool /*isLast*/) const {
+Verdict ByteGoal::Judge(int layer, double bytes, float lambdaHigh, float lambdaLow, bool /*stopAtFloor*/) const {
   const int total = static_cast<int>(std::min<double>(bytes, INT32_MAX));
-  return VerdictOfMiss(OptimalityReached(mTargets[layer], total, interval.high, interval.low));
+  return VerdictOfMiss(OptimalityReached(mTargets[layer], total, lambdaHigh, lambdaLow));
 }
 
 // ---- PSNR ----
 
-PSNRGoal::PSNRGoal(const float* targets, int64_t numSamples, int depth, int numComponents, const float* visualWeights)
+PSNRGoal::PSNRGoal(const float* targets, int numLayers, int64_t numSamples, int depth, int numComponents,
+                   const float* visualWeights)
     : mTargets(targets),
+      mNumLayers(numLayers),
       mNumSamples(static_cast<double>(numSamples)),
       mPeak(std::ldexp(1.0, depth) - 1),
       mNumComponents(numComponents),
       mVisualWeights(visualWeights) {}
 
-float PSNRGoal::FirstGuess(int layer, float steepest, float previous) const {
-  constexpr float kFirstLayerDivisor = 2000;
-  return layer == 0 ? (steepest + gminlambda) / kFirstLayerDivisor : previous / 2;
+float PSNRGoal::StartingLambda(float steepest) {
+  constexpr float kDivisor = 2000;
+  return (steepest + gminlambda) / kDivisor;
 }
 
-CodeBlockCut PSNRGoal::Cut(tag_hull* hull, int tileComp, const SlopeThreshold& threshold) const {
+// A trial is given up once its error exceeds what the lowest PSNR that could be accepted allows.
+void PSNRGoal::StartLayer(int layer) {
+  const float target = mTargets[layer];
+  const float lowest = std::min(target * gQualityLowerFactor, target - kPSNRSlack);
+  const auto rootMeanSquare = static_cast<float>(std::pow(10.0, lowest / -kDecibelsPerDecade) * mPeak);
+  mCeiling = mNumSamples * rootMeanSquare * rootMeanSquare;
+}
+
+// The first layer starts from the threshold of the whole search, and each later one halves that of the layer before.
+float PSNRGoal::FirstTry(int layer, float lambda, float /*steepest*/) const {
+  constexpr float kHalf = 0.5F;
+  return layer == 0 ? lambda : lambda * kHalf;
+}
+
+CodeBlockCut PSNRGoal::Cut(tag_hull* hull, int tileComp, float lambda, float regionWeight, bool takeAll) const {
   tag_hull_vertex vertex{};
-  FindOptimalHullVertex(hull, threshold.lambda, threshold.regionWeight, &vertex, threshold.takeAll);
+  FindOptimalHullVertex(hull, lambda, regionWeight, &vertex, takeAll);
   const int component = tileComp % mNumComponents;
-  const double weight = mVisualWeights != nullptr && component < kWeightedComponents ? mVisualWeights[component] : 1;
-  return {vertex.length, weight * vertex.distortion};
+  const float weight = mVisualWeights != nullptr && component < kWeightedComponents ? mVisualWeights[component] : 1;
+  return {vertex.length, static_cast<double>(weight) * vertex.distortion};
 }
 
-double PSNRGoal::Ceiling(int layer) const {
-  return SquaredErrorAt(std::min(mTargets[layer] * gQualityLowerFactor, mTargets[layer] - kPSNRSlack));
+// The last layer takes every pass whatever its error.
+bool PSNRGoal::GivesUp(int layer, double squaredError) const {
+  return squaredError > mCeiling && layer != mNumLayers - 1;
 }
 
-Verdict PSNRGoal::Judge(int layer, double squaredError, const SlopeInterval& interval, bool isLast) const {
+Verdict PSNRGoal::Judge(int layer, double squaredError, float lambdaHigh, float lambdaLow, bool stopAtFloor) const {
   const float psnr = PSNROfSquaredError(squaredError, mNumSamples, mPeak);
-  return VerdictOfMiss(OptimalityReached(mTargets[layer], psnr, interval.high, interval.low, isLast));
-}
-
-double PSNRGoal::SquaredErrorAt(float psnr) const {
-  const double rootMeanSquare = mPeak * std::pow(10.0, psnr / -kDecibelsPerDecade);
-  return mNumSamples * rootMeanSquare * rootMeanSquare;
+  return VerdictOfMiss(OptimalityReached(mTargets[layer], psnr, lambdaHigh, lambdaLow, stopAtFloor));
 }
 
 float PSNROfSquaredError(double squaredError, double numSamples, double peak) {
   if (squaredError <= 0) return kPerfectPSNR;
-  return static_cast<float>(-kDecibelsPerDecade * std::log10(std::sqrt(squaredError / numSamples) / peak));
+  const auto rootMeanSquare = static_cast<float>(std::sqrt(squaredError / numSamples));
+  return static_cast<float>(-kDecibelsPerDecade * std::log10(rootMeanSquare / peak));
 }

@@ -1,6 +1,7 @@
 // The two kinds of target that the search of rate control can aim a layer at: a number of bytes, and a PSNR.
 //
-// A goal judges a trial by its measure, which is the sum over the cuts of all code-blocks.
+// A goal measures a trial as the sum over the cuts of all code-blocks, and judges it when it is complete. Both goals
+// drive the same search; where it treats them differently, a goal says so by its constants.
 #pragma once
 
 #include <cstdint>
@@ -8,42 +9,32 @@
 #include "encoder/convex_hull.h"
 
 // What a trial says about its slope threshold. A lower threshold keeps more bytes.
-enum class Verdict { kTooFewBytes, kAccepted, kTooManyBytes };
-
-// Where the hulls are cut.
-struct SlopeThreshold {
-  float lambda;
-  float regionWeight;
-  bool takeAll;
-};
+enum class Verdict { kTooFewBytes, kReached, kTooManyBytes };
 
 struct CodeBlockCut {
   int length;
   double measure;
 };
 
-// The limits of a layer's threshold. A limit that is not `found` is only where the search expects it.
-struct SlopeInterval {
-  float low;
-  float high;
-  bool lowFound;
-  bool highFound;
-};
-
 // Measures bytes.
 class ByteGoal {
  public:
-  // The verdict on a trial whose measure rises above the ceiling, which need not be finished.
-  static constexpr Verdict kAboveCeiling = Verdict::kTooManyBytes;
+  // A trial is given up once it keeps too many bytes.
+  static constexpr Verdict kGivenUp = Verdict::kTooManyBytes;
+  // Whether the last layer, which takes every pass, is judged again once its limits are known.
+  static constexpr bool kJudgesLastLayerTwice = true;
+  // Whether a bisection that keeps too few bytes ends once its limits meet.
+  static constexpr bool kEndsWhenTooFewMeet = false;
 
   ByteGoal(const int* targets, int numLayers) : mTargets(targets), mNumLayers(numLayers) {}
 
+  static float StartingLambda(float /*steepest*/) { return 0; }
+  void StartLayer(int /*layer*/) {}
   bool WantsNothing(int layer) const { return mTargets[layer] <= 0; }
-  float FirstGuess(int layer, float steepest, float /*previous*/) const;
-  CodeBlockCut Cut(tag_hull* hull, int /*tileComp*/, const SlopeThreshold& threshold) const;
-  double Ceiling(int layer) const;
-  Verdict Judge(int layer, double bytes, const SlopeInterval& interval, bool /*isLast*/) const;
-  bool IsReached(int layer, double bytes) const { return bytes >= mTargets[layer]; }
+  float FirstTry(int layer, float lambda, float steepest) const;
+  CodeBlockCut Cut(tag_hull* hull, int /*tileComp*/, float lambda, float regionWeight, bool takeAll) const;
+  bool GivesUp(int layer, double bytes) const;
+  Verdict Judge(int layer, double bytes, float lambdaHigh, float lambdaLow, bool /*stopAtFloor*/) const;
 
  private:
   const int* mTargets;
@@ -53,26 +44,30 @@ class ByteGoal {
 // Measures the squared error.
 class PSNRGoal {
  public:
-  static constexpr Verdict kAboveCeiling = Verdict::kTooFewBytes;
+  static constexpr Verdict kGivenUp = Verdict::kTooFewBytes;
+  static constexpr bool kJudgesLastLayerTwice = false;
+  static constexpr bool kEndsWhenTooFewMeet = true;
 
   // `visualWeights` may be null.
-  PSNRGoal(const float* targets, int64_t numSamples, int depth, int numComponents, const float* visualWeights);
+  PSNRGoal(const float* targets, int numLayers, int64_t numSamples, int depth, int numComponents,
+           const float* visualWeights);
 
+  static float StartingLambda(float steepest);
+  void StartLayer(int layer);
   bool WantsNothing(int layer) const { return mTargets[layer] <= 0; }
-  float FirstGuess(int layer, float steepest, float previous) const;
-  CodeBlockCut Cut(tag_hull* hull, int tileComp, const SlopeThreshold& threshold) const;
-  double Ceiling(int layer) const;
-  Verdict Judge(int layer, double squaredError, const SlopeInterval& interval, bool isLast) const;
-  bool IsReached(int layer, double squaredError) const { return squaredError <= SquaredErrorAt(mTargets[layer]); }
+  float FirstTry(int layer, float lambda, float steepest) const;
+  CodeBlockCut Cut(tag_hull* hull, int tileComp, float lambda, float regionWeight, bool takeAll) const;
+  bool GivesUp(int layer, double squaredError) const;
+  Verdict Judge(int layer, double squaredError, float lambdaHigh, float lambdaLow, bool stopAtFloor) const;
 
  private:
-  double SquaredErrorAt(float psnr) const;
-
   const float* mTargets;
+  int mNumLayers;
   double mNumSamples;
   double mPeak;
   int mNumComponents;
   const float* mVisualWeights;
+  double mCeiling = 0;  // The squared error at which a trial of the current layer is given up.
 };
 
 // In decibels, for samples that range from 0 to `peak`.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "base/progress.h"
 #include "base/scope_guards.h"
@@ -14,143 +13,210 @@
 
 namespace {
 
+// A bracketing step moves the threshold by this factor; a bisection step halves the distance to a limit.
 constexpr float kBracketingFactor = 5;
-// A threshold that keeps too much grows by that factor while it stays below this; then the steepest slope closes in.
-constexpr float kSmallSlope = 0.5F;
-// Leaves room for the sums and products that are formed of thresholds.
-constexpr float kLargestSlope = std::numeric_limits<float>::max() / 8;
-constexpr double kNoCeiling = std::numeric_limits<double>::infinity();
+constexpr float kHalf = 0.5F;
+// A layer ends after this many trials at most. The steps halve and grow within the range of a float, so only slopes
+// that are all equal or 0, or limits that no trial can move, come near it.
+constexpr int kMaxTrialsPerLayer = 1000;
 
-// Narrows the interval by the verdict on `lambda`, and returns the threshold to try next: a bracketing step until both
-// limits are found, then the middle. That is `lambda` itself once no other can give a new result, which happens after
-// a few hundred steps at most, as each step divides, multiplies or halves within the range of a float.
-float Narrow(SlopeInterval& interval, float lambda, Verdict verdict, float steepest) {
-  if (verdict == Verdict::kTooFewBytes) {
-    interval.high = lambda;
-    interval.highFound = true;
-    if (!interval.lowFound) return lambda < gminlambda ? lambda : lambda / kBracketingFactor;
-  } else {
-    interval.low = lambda;
-    interval.lowFound = true;
-    if (!interval.highFound) {
-      const float grown = std::min(lambda * kBracketingFactor, steepest);
-      if (grown > 0 && grown < kSmallSlope) return grown;
-      interval.high = std::max(lambda, steepest);
-      interval.highFound = true;
-    }
-  }
-  return (interval.low + interval.high) / 2;
-}
+struct Trial {
+  double measure;
+  bool givenUp;  // The measure went beyond what the layer can accept before every code-block was cut.
+};
 
-// Every walk over the code-blocks follows the order in which they were stored, so that it brings each page of a spilled
-// encode into memory once.
+// What follows a trial: the threshold to try next, and whether the layer is done with. A layer that is done because its
+// own trial was reached before both limits were known takes them into the last layer, which is then judged at once.
+struct Move {
+  float next;
+  bool endsLayer;
+  bool keepsLimits;
+};
+
+Move TryNext(float lambda) { return {lambda, false, false}; }
+Move EndLayer(float lambda) { return {lambda, true, false}; }
+
+// One threshold, lambda, for every layer: each trial cuts the hulls of all code-blocks there. A layer first brackets
+// its threshold between a lower limit, where too many bytes are kept, and an upper one, where too few are, and then
+// bisects between them. Every walk over the code-blocks follows the order in which they were stored, so that it brings
+// each page of a spilled encode into memory once.
 template <class Goal>
-class LayerSearch {
+class LambdaSearch {
  public:
-  LayerSearch(const CodeBlockList& blocks, const Goal& goal, int numLayers, float regionWeight,
-              JP2KProgressBarHandler* progress)
+  LambdaSearch(const CodeBlockList& blocks, const Goal& goal, int numLayers, float regionWeight,
+               JP2KProgressBarHandler* progress)
       : mBlocks(blocks),
         mGoal(goal),
         mNumLayers(numLayers),
         mRegionWeight(regionWeight),
-        mSteepest(std::min(gmaxlambda * regionWeight, kLargestSlope)),
+        mSteepest(gmaxlambda * regionWeight),
         mProgress(progress),
         mLengths(blocks.NumBlocks() * numLayers) {}
 
   int Run(JP2KBlkAllocator* layerPool) {
     if (UpdatePCRDProgress(0, mNumLayers, mProgress)) return kJP2KCancelled;
-    float lambda = mSteepest;
-    for (mLayer = 0; mLayer < mNumLayers; ++mLayer) {
-      lambda = CutLayer(lambda);
-      if (mCancelled || UpdatePCRDProgress(mLayer + 1, mNumLayers, mProgress)) return kJP2KCancelled;
+    Start();
+    while (mLayer < mNumLayers) {
+      const Move move = TryLayer();
+      if (mCancelled) return kJP2KCancelled;
+      if (move.endsLayer || ++mTrials >= kMaxTrialsPerLayer) {
+        if (!Advance(move)) return kJP2KCancelled;
+      } else {
+        mLambda = move.next;
+      }
     }
-    if (UpdatePCRDProgress(mNumLayers, mNumLayers, mProgress)) return kJP2KCancelled;
+    if (UpdatePCRDProgress(mStep, mNumLayers, mProgress)) return kJP2KCancelled;
     FormLayers(mBlocks, mLengths.data(), mNumLayers, layerPool);
     return kJP2KOk;
   }
 
  private:
-  // Chooses the lengths of the current layer. Takes the threshold of the layer before it, and returns its own.
-  float CutLayer(float previous) {
-    if (mGoal.WantsNothing(mLayer)) {
-      mCancelled = CheckCancelTask(mProgress);
-      return previous;
+  void Start() {
+    mHigh = mSteepest;
+    mLow = gminlambda;
+    mLambda = Goal::StartingLambda(mSteepest);
+    mGoal.StartLayer(0);
+  }
+
+  Move TryLayer() {
+    if (mGoal.WantsNothing(mLayer)) return LeaveEmpty();
+    return mHighFound && mLowFound ? Bisect() : Bracket();
+  }
+
+  Move LeaveEmpty() {
+    for (int64_t index = mLayer; index < mLengths.size(); index += mNumLayers) mLengths[index] = 0;
+    mCancelled = CheckCancelTask(mProgress);
+    return EndLayer(mLambda);
+  }
+
+  // The last layer takes every pass, and its trial only counts towards the tolerances.
+  Move Bracket() {
+    const bool last = IsLastLayer();
+    if (last) {
+      mHigh = mSteepest;
+      mLow = gminlambda;
+      mLambda = 0;
+      mHighFound = mLowFound = true;
+    } else if (!mHighFound && !mLowFound) {
+      mLambda = mGoal.FirstTry(mLayer, mLambda, mSteepest);
     }
-    if (mLayer < mNumLayers - 1) return Search(previous);
-    // The verdict changes nothing here, but it counts towards the tolerances like any other.
-    mGoal.Judge(mLayer, CutAll({0, mRegionWeight, true}, kNoCeiling), {gminlambda, mSteepest, true, true}, true);
-    return gminlambda;
+    const Verdict verdict = TryLambda(last);
+    if (verdict == Verdict::kReached) return {mLambda, true, true};
+    return verdict == Verdict::kTooFewBytes ? BracketDown(last) : BracketUp(last);
   }
 
-  float Search(float previous) {
-    SlopeInterval interval{gminlambda, previous, false, false};
-    float lambda = mGoal.FirstGuess(mLayer, mSteepest, previous);
-    while (!IntervalHasCollapsed(interval.low, interval.high)) {
-      const Verdict verdict = Try(lambda, interval);
-      if (verdict == Verdict::kAccepted || mCancelled) return lambda;
-      const float next = Narrow(interval, lambda, verdict, mSteepest);
-      if (next == lambda) break;
-      lambda = next;
+  // Too few bytes: the upper limit is found. The threshold falls five-fold until the lower one is found too.
+  Move BracketDown(bool last) {
+    mHigh = mLambda;
+    mHighFound = true;
+    return TryNext(!mLowFound || last ? mLambda / kBracketingFactor : (mHigh + mLow) * kHalf);
+  }
+
+  // Too many bytes: the lower limit is found. The threshold grows five-fold while it is small, and otherwise the
+  // steepest slope is the upper limit.
+  Move BracketUp(bool last) {
+    mLow = mLambda;
+    mLowFound = true;
+    const float grown = mSteepest <= kBracketingFactor * mLambda ? mSteepest : kBracketingFactor * mLambda;
+    if (std::round(grown) == 0 && !mHighFound) return TryNext(grown);
+    if (!mHighFound) mHigh = mSteepest;
+    mHighFound = true;
+    return TryNext(last ? grown : (mHigh + mLow) * kHalf);
+  }
+
+  Move Bisect() {
+    const bool last = IsLastLayer();
+    if (last && !Goal::kJudgesLastLayerTwice) {
+      Measure();
+      return EndLayer(mLambda);
     }
-    SettleBetween(interval.lowFound ? interval.low : 0, interval.high);
-    return interval.high;
+    const Verdict verdict = TryLambda(false);
+    if (verdict == Verdict::kReached) return EndLayer(mLambda);
+    return verdict == Verdict::kTooManyBytes ? BisectUp(last) : BisectDown(last);
   }
 
-  Verdict Try(float lambda, const SlopeInterval& interval) {
-    const double ceiling = mGoal.Ceiling(mLayer);
-    const double measure = CutAll(At(lambda), ceiling);
-    return measure > ceiling ? Goal::kAboveCeiling : mGoal.Judge(mLayer, measure, interval, false);
+  Move BisectUp(bool last) {
+    const float next = mLambda + (mHigh - mLambda) * kHalf;
+    if (IntervalHasCollapsed(mLambda, mHigh) || last) return EndLayer(next);
+    mLow = mLambda;
+    return TryNext(next);
   }
 
-  // Where no threshold is accepted, the target lies in the jump between two that are next to each other, which is wide
-  // if many code-blocks share a slope. Starts from the upper one, and moves code-blocks to the lower until it is
-  // reached.
-  void SettleBetween(float low, float high) {
-    double measure = CutAll(At(high), kNoCeiling);
-    ForEachHull([&](tag_hull* hull, int tileComp, int16_t& length) {
-      if (mGoal.IsReached(mLayer, measure)) return false;
-      const CodeBlockCut longer = mGoal.Cut(hull, tileComp, At(low));
-      measure += longer.measure - mGoal.Cut(hull, tileComp, At(high)).measure;
-      length = static_cast<int16_t>(longer.length);
-      return true;
-    });
+  Move BisectDown(bool last) {
+    if (last) return TryNext(gminlambda);
+    mHigh = mLambda;
+    const float next = mLambda + (mLambda - mLow) * -kHalf;
+    if (Goal::kEndsWhenTooFewMeet && IntervalHasCollapsed(mLow, mHigh)) return EndLayer(next);
+    return TryNext(next);
   }
 
-  // Cuts every code-block and returns the measure, but gives up as soon as that exceeds `ceiling`.
-  double CutAll(const SlopeThreshold& threshold, double ceiling) {
+  // The next layer starts from the lowest slope and below the threshold of this one, except the last, which starts at
+  // the lowest slope.
+  bool Advance(const Move& move) {
+    ++mLayer;
+    mLow = gminlambda;
+    float next = move.next;
+    if (IsLastLayer()) {
+      next = gminlambda;
+    } else {
+      mHigh = next;
+    }
+    if (UpdatePCRDProgress(++mStep, mNumLayers, mProgress)) return false;
+    mHighFound = mLowFound = move.keepsLimits && IsLastLayer();
+    mLambda = next;
+    mTrials = 0;
+    if (mLayer < mNumLayers) mGoal.StartLayer(mLayer);
+    return true;
+  }
+
+  // Cuts every code-block at lambda and judges the result. The interval is tested for collapse as it was when the
+  // trial began.
+  Verdict TryLambda(bool stopAtFloor) {
+    const Trial trial = Measure();
+    if (mCancelled) return Verdict::kReached;
+    if (trial.givenUp) return Goal::kGivenUp;
+    return mGoal.Judge(mLayer, trial.measure, mHigh, mLow, stopAtFloor);
+  }
+
+  Trial Measure() {
+    const bool takeAll = IsLastLayer();
     double measure = 0;
-    ForEachHull([&](tag_hull* hull, int tileComp, int16_t& length) {
-      const CodeBlockCut cut = mGoal.Cut(hull, tileComp, threshold);
-      length = static_cast<int16_t>(cut.length);
-      measure += cut.measure;
-      return !(measure > ceiling);
-    });
-    return measure;
-  }
-
-  // Visits the code-blocks that have bit-planes, each with its length in the current layer, while `visit` answers true.
-  template <class Visit>
-  void ForEachHull(Visit visit) {
     ptrdiff_t index = mLayer;
-    for (int tileComp = 0; tileComp < mBlocks.numTileComps && !mCancelled; ++tileComp) {
+    for (int tileComp = 0; tileComp < mBlocks.numTileComps; ++tileComp) {
       const LockedBuffer<const __codeblkencinfo__> records(mBlocks.records[tileComp]);
       for (int block = 0; block < mBlocks.counts[tileComp]; ++block, index += mNumLayers) {
-        if (records[block].numPlanes > 0 && !visit(records[block].hull, tileComp, mLengths[index])) return;
+        const __codeblkencinfo__& record = records[block];
+        const CodeBlockCut cut = record.numPlanes > 0
+                                     ? mGoal.Cut(record.hull, tileComp, mLambda, mRegionWeight, takeAll)
+                                     : CodeBlockCut{0, 0};
+        mLengths[index] = static_cast<int16_t>(cut.length);
+        measure += cut.measure;
+        if (mGoal.GivesUp(mLayer, measure)) return {measure, true};
       }
       mCancelled = CheckCancelTask(mProgress);
+      if (mCancelled) break;
     }
+    return {measure, false};
   }
 
-  SlopeThreshold At(float lambda) const { return {lambda, mRegionWeight, false}; }
+  bool IsLastLayer() const { return mLayer == mNumLayers - 1; }
 
   CodeBlockList mBlocks;
   Goal mGoal;
   int mNumLayers;
   float mRegionWeight;
-  float mSteepest;  // The threshold that keeps nothing.
+  float mSteepest;  // The threshold that keeps nothing, and the upper end of every search.
   JP2KProgressBarHandler* mProgress;
   ScratchArray<int16_t> mLengths;  // As FormLayers reads them.
+
+  float mLambda = 0;
+  float mHigh = 0;
+  float mLow = 0;
+  bool mHighFound = false;
+  bool mLowFound = false;
   int mLayer = 0;
+  int mStep = 0;    // Of progress.
+  int mTrials = 0;  // Of the current layer.
   bool mCancelled = false;
 };
 
@@ -159,7 +225,7 @@ class LayerSearch {
 int PCRDOptimize_comp(JP2KBufID_I* const* records, const int* counts, int numTileComps, int numLayers, float weight,
                       const int* byteTargets, JP2KProgressBarHandler* progress, JP2KBlkAllocator* layerPool) {
   const ByteGoal goal(byteTargets, numLayers);
-  return LayerSearch({records, counts, numTileComps}, goal, numLayers, weight, progress).Run(layerPool);
+  return LambdaSearch({records, counts, numTileComps}, goal, numLayers, weight, progress).Run(layerPool);
 }
 
 int PCRDOptimize_comp(JP2KBufID_I* const* records, const int* counts, int numTileComps, int numLayers, float weight,
@@ -167,8 +233,9 @@ int PCRDOptimize_comp(JP2KBufID_I* const* records, const int* counts, int numTil
                       const float* visualWeights, bool useVisualWeights, JP2KProgressBarHandler* progress,
                       JP2KBlkAllocator* layerPool) {
   const int numComponents = useVisualWeights ? numTileComps / compCounts[0] : 1;
-  const PSNRGoal goal(psnrTargets, numSamples, depth, numComponents, useVisualWeights ? visualWeights : nullptr);
-  return LayerSearch({records, counts, numTileComps}, goal, numLayers, weight, progress).Run(layerPool);
+  const PSNRGoal goal(psnrTargets, numLayers, numSamples, depth, numComponents,
+                      useVisualWeights ? visualWeights : nullptr);
+  return LambdaSearch({records, counts, numTileComps}, goal, numLayers, weight, progress).Run(layerPool);
 }
 
 bool CheckCancelTask(const JP2KProgressBarHandler* progress) { return progress != nullptr && progress->CancelTask(); }

@@ -63,7 +63,7 @@ int gQualityCallCount = 0;
 
 bool IntervalHasCollapsed(float lambdaLow, float lambdaHigh) {
   constexpr double kRatioSlack = 5e-7;
-  return lambdaHigh > 0 && std::abs(lambdaLow / lambdaHigh - 1.0) <= kRatioSlack;
+  return lambdaLow == lambdaHigh || (lambdaHigh > 0 && std::abs(lambdaLow / lambdaHigh - 1.0) <= kRatioSlack);
 }
 
 float OptimalityReached(int target, int actual, float lambdaHigh, float lambdaLow) {

@@ -14,7 +14,8 @@ extern int gQualityCallCount;
 // A PSNR that lies within this many decibels of its target is always accepted.
 inline constexpr float kPSNRSlack = 0.25F;
 
-// Whether two slope thresholds are as good as equal in single precision.
+// Whether two slope thresholds are as good as equal in single precision. Two that are both 0 are, so that a search
+// over slopes that are all 0 ends.
 bool IntervalHasCollapsed(float lambdaLow, float lambdaHigh);
 
 // For bytes and for decibels: 0 if the search should stop, because `actual` is accepted or the interval has collapsed;

@@ -1,6 +1,7 @@
 // Each call that an encoder makes of its host fails in turn, in each sequence of calls.
 #include "api/failure_sweep.h"
 #include "buffers/buffer_manager.h"
+#include "encoder/rate_tolerances.h"
 
 namespace {
 
@@ -207,10 +208,18 @@ constexpr Scenario kScenarios[] = {
     {"Spilling", 3, WithRegionAndAlpha<kJP2KROIRateWeighting>, Spilling},
 };
 
+void RestoreRateTolerances() {
+  // A test that succeeds restores them.
+  OptimalityReached(1, 1, 2, 1);
+  OptimalityReached(1.0F, 1.0F, 2, 1, false);
+}
+
 class EncodeFailure : public HostTest, public testing::WithParamInterface<Scenario> {
  protected:
-  // Two tiles.
+  // Two tiles. The tolerances of rate control carry over from one search to the next, and so each host starts from
+  // the same ones.
   static std::unique_ptr<TestEncoder> MakeEncoder() {
+    RestoreRateTolerances();
     auto encoder = std::make_unique<TestEncoder>(MakeScene(12, kTileSize, GetParam().components), kTileSize, kTileSize);
     encoder->options->levels = 1;
     GetParam().adjust(*encoder);
