@@ -165,6 +165,7 @@ void IJP2KImage::DieAsDecoder() {
   JP2KTPLoc* locator = mCStmCache != nullptr ? mCStmCache->GetTPLoc() : nullptr;
   Destroy(locator);
   Destroy(mCStmCache);
+  Release(mProgress);
   mDecAllocA.Die();
   mDecAllocB.Die();
 }

@@ -95,13 +95,15 @@ void IJP2KImage::CreateTileComponents(int component) {
 int IJP2KImage::Die() {
   mInitialised = false;
   FreePrivateData();
-  FreeComponentPlanes();
   if (mIsEncoder) {
+    Destroy(mImageInput);  // The sample fetcher goes before the samples it has fetched.
+    FreeComponentPlanes();
     DieAsEncoder();
   } else {
+    FreeComponentPlanes();
     DieAsDecoder();
   }
-  Release(mProgress);
+  Release(mProgress);  // A decoder has released it before its pools.
 
   // The code stream closes its handle through the adaptor.
   Destroy(mCodeStm);

@@ -33,15 +33,22 @@ void IJP2KTileComponent::FreeDataStructs() {
   FreeDecodeTree();
 }
 
+// The planes first, then the geometry and the options, then what decoding has built.
 int IJP2KTileComponent::Die() {
-  FreeDataStructs();
+  ReleaseOrigImage();
+  ReleaseImageData(mWavDomainImage);
+  ReleaseImageData(mScratchPad);
   ReleaseImageData(mOutputImage);
-  ReleaseImageData(mLowerResImage);
-  DieAsDecoder();
-  FreeSlotPool();
-
+  ReleaseImageData(mROIMask);
+  ReleaseImageData(mProgData);
+  FreePcrdBlks();
   if (mTileGeometry != nullptr) Release(mTileGeometry, mTileGeometry->GetBlkAllocator());
   if (std::exchange(mOwnsEncOpt, false)) DestroyEncOpt(std::exchange(mEncOpt, nullptr));
+
+  FreeDecodeTree();
+  DieAsDecoder();
+  ReleaseImageData(mLowerResImage);
+  FreeSlotPool();
   return kJP2KOk;
 }
 

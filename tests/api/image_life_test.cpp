@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
+#include "image/image.h"
 #include "support/codec.h"
 #include "support/fixture.h"
 
@@ -143,6 +146,56 @@ TEST_F(ImageLifeTest, ATileComponentNeverOwnsOptionsThatTheHostSets) {
   EXPECT_EQ(JP2KTileComponentGetEncOpt(extra), hostOptions.get());
   JP2KTileComponentSetEncodeOptions(extra, hostOptions.get(), 1);
   EXPECT_EQ(JP2KTileComponentGetEncOpt(extra), encoder.options.get());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<const void*> gFreed;
+
+void RecordingFree(void* block) {
+  gFreed.push_back(block);
+  gMemoryProcs.Free(block);
+}
+
+// Where `block` stands among the blocks freed; -1 if it was not freed.
+long FreedAt(const void* block) {
+  const auto found = std::find(gFreed.begin(), gFreed.end(), block);
+  return found == gFreed.end() ? -1 : found - gFreed.begin();
+}
+
+TEST_F(ImageLifeTest, ADecoderIsTornDownInItsFixedOrder) {
+  JP2KProgressProcs progress{};
+  JP2KClientProcs client{&progress, nullptr};
+  TestDecoder decoder(Encode(MakeScene(20, 12)));
+  IJP2KImage* image = decoder.image.get();
+  ASSERT_EQ(JP2KImageInitDecoderEx(image, &decoder.in, &gStreamProcs, decoder.options.get(), &client), kJP2KOk);
+  JP2KImageIncrementalDecodingIsRequired(image);
+  decoder.DecodeTile(0, 2, 8);
+  const IJP2KTileComponent& tileComponent = image->TileComponent(0, 0);
+  const void* geometry = tileComponent.mTileGeometry;
+  const void* params = tileComponent.mDecodeParams;
+  const void* lowerRes = tileComponent.mLowerResImage;
+  const void* output = tileComponent.mOutputImage;
+  const void* cache = image->mCStmCache;
+  const void* handler = image->mProgress;
+  ASSERT_NE(lowerRes, nullptr);
+
+  JP2KMemObjEx recording = gMemoryProcs;
+  recording.Free = RecordingFree;
+  gFreed.clear();
+  JP2KLibInitEx(&recording);
+  decoder.image.reset();
+  JP2KLibInitEx(&gMemoryProcs);
+
+  // A tile-component: its planes, its geometry, then what decoding has built; the image: its read cache, the progress
+  // handler, then its pools.
+  EXPECT_LT(FreedAt(output), FreedAt(geometry));
+  EXPECT_LT(FreedAt(geometry), FreedAt(params));
+  EXPECT_LT(FreedAt(params), FreedAt(lowerRes));
+  EXPECT_EQ(FreedAt(handler), FreedAt(cache) + 1);
+  EXPECT_GE(FreedAt(output), 0);
 }
 
 }  // namespace
