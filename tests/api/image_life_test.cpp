@@ -198,4 +198,24 @@ TEST_F(ImageLifeTest, ADecoderIsTornDownInItsFixedOrder) {
   EXPECT_GE(FreedAt(output), 0);
 }
 
+TEST_F(ImageLifeTest, AnEncoderReleasesItsSampleFetcherBeforeTheSamples) {
+  TestEncoder encoder(MakeScene(20, 12));
+  ASSERT_EQ(encoder.Init(), kJP2KOk);
+  IJP2KImage* image = encoder.image.get();
+  ASSERT_EQ(JP2KImageCompressImage(image), kJP2KOk);
+  const void* fetcher = image->mImageInput;
+  const void* planes = image->mCompBufs;
+  ASSERT_NE(planes, nullptr);
+
+  JP2KMemObjEx recording = gMemoryProcs;
+  recording.Free = RecordingFree;
+  gFreed.clear();
+  JP2KLibInitEx(&recording);
+  encoder.image.reset();
+  JP2KLibInitEx(&gMemoryProcs);
+
+  EXPECT_GE(FreedAt(fetcher), 0);
+  EXPECT_LT(FreedAt(fetcher), FreedAt(planes));
+}
+
 }  // namespace
