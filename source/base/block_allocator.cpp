@@ -82,8 +82,10 @@ int JP2KBlkAllocator::ResetBlkAllocator() {
 
 void JP2KBlkAllocator::ResetAllBlks() {
   for (JP2KBaseBlkListRec* block = mFirst; block != nullptr; block = block->next) {
-    ASAN_UNPOISON_MEMORY_REGION(block->base, block->size);
-    JP2KMemset(block->base, 0, static_cast<int>(block->size));
+    // A block comes zeroed and only its used part is ever written, so clearing that part clears it whole.
+    const auto used = static_cast<int>(block->cursor - block->base);
+    ASAN_UNPOISON_MEMORY_REGION(block->base, used);
+    JP2KMemset(block->base, 0, used);
     ASAN_POISON_MEMORY_REGION(block->base, block->size);
     block->cursor = block->base;
   }

@@ -1,5 +1,6 @@
 #include "base/memory.h"
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -116,7 +117,8 @@ JP2KMemObjEx RecordingMemoryProcs() {
   return procs;
 }
 
-TEST_F(BlockAllocator, ABlockIsRecordedBeforeItsMemoryAndClearedWholeByAReset) {
+// A reset clears what was used, which leaves every block zeroed whole, since it came zeroed.
+TEST_F(BlockAllocator, ABlockIsRecordedBeforeItsMemoryAndClearedByAReset) {
   JP2KMemObjEx procs = RecordingMemoryProcs();
   JP2KLibInitEx(&procs);
   gMallocSizes.clear();
@@ -127,14 +129,17 @@ TEST_F(BlockAllocator, ABlockIsRecordedBeforeItsMemoryAndClearedWholeByAReset) {
     EXPECT_EQ(pool.ResetBlkAllocator(), kJP2KEmptyAllocator);
     pool.InitJP2KBlkAllocator(64, 2);
     EXPECT_EQ(gMallocSizes, (std::vector<unsigned int>{sizeof(JP2KBaseBlkListRec), 66}));
-    void* first = pool.AllocBlk(10);
-    pool.AllocBlk(10);
+    auto* first = static_cast<uint8_t*>(pool.AllocBlk(10));
+    std::fill_n(first, 10, 0xAB);
+    std::fill_n(static_cast<uint8_t*>(pool.AllocBlk(10)), 10, 0xCD);
     void* large = pool.AllocBlk(100);  // A block of 102 bytes of its own, after the first.
     void* last = pool.AllocBlk(60);    // Fits in neither: a third block, at index 2.
     gMemsetCounts.clear();
-    for (void* piece : {first, first, large, last}) pool.FreeBlk(piece);
-    EXPECT_EQ(gMemsetCounts, (std::vector<unsigned int>{66, 102, 66}));
+    for (void* piece : {static_cast<void*>(first), static_cast<void*>(first), large, last}) pool.FreeBlk(piece);
+    EXPECT_EQ(gMemsetCounts, (std::vector<unsigned int>{20, 100, 60}));
     EXPECT_EQ(pool.TotalUsed(), 0U);
+    const auto* again = static_cast<const uint8_t*>(pool.AllocBlk(64));
+    EXPECT_TRUE(std::all_of(again, again + 64, [](uint8_t byte) { return byte == 0; }));
     pool.Die();
   }
   JP2KLibInitEx(&gMemoryProcs);
