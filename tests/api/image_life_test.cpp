@@ -159,6 +159,17 @@ void RecordingFree(void* block) {
   gMemoryProcs.Free(block);
 }
 
+// Destroys the image with a host that notes each block it is given back, in order.
+template <class Owner>
+void DestroyRecordingFrees(Owner& image) {
+  JP2KMemObjEx recording = gMemoryProcs;
+  recording.Free = RecordingFree;
+  gFreed.clear();
+  JP2KLibInitEx(&recording);
+  image.reset();
+  JP2KLibInitEx(&gMemoryProcs);
+}
+
 // Where `block` stands among the blocks freed; -1 if it was not freed.
 long FreedAt(const void* block) {
   const auto found = std::find(gFreed.begin(), gFreed.end(), block);
@@ -182,12 +193,7 @@ TEST_F(ImageLifeTest, ADecoderIsTornDownInItsFixedOrder) {
   const void* handler = image->mProgress;
   ASSERT_NE(lowerRes, nullptr);
 
-  JP2KMemObjEx recording = gMemoryProcs;
-  recording.Free = RecordingFree;
-  gFreed.clear();
-  JP2KLibInitEx(&recording);
-  decoder.image.reset();
-  JP2KLibInitEx(&gMemoryProcs);
+  DestroyRecordingFrees(decoder.image);
 
   // A tile-component: its planes, its geometry, then what decoding has built; the image: its read cache, the progress
   // handler, then its pools.
@@ -207,12 +213,7 @@ TEST_F(ImageLifeTest, AnEncoderReleasesItsSampleFetcherBeforeTheSamples) {
   const void* planes = image->mCompBufs;
   ASSERT_NE(planes, nullptr);
 
-  JP2KMemObjEx recording = gMemoryProcs;
-  recording.Free = RecordingFree;
-  gFreed.clear();
-  JP2KLibInitEx(&recording);
-  encoder.image.reset();
-  JP2KLibInitEx(&gMemoryProcs);
+  DestroyRecordingFrees(encoder.image);
 
   EXPECT_GE(FreedAt(fetcher), 0);
   EXPECT_LT(FreedAt(fetcher), FreedAt(planes));
