@@ -12,7 +12,7 @@
 namespace {
 
 template <class Sample, class Code>
-JP2K_KERNEL void LevelShift(Sample* JP2K_RESTRICT to, const Code* JP2K_RESTRICT from, int count, int depth) {
+JP2K_KERNEL_TEMPLATE void LevelShift(Sample* JP2K_RESTRICT to, const Code* JP2K_RESTRICT from, int count, int depth) {
   const uint32_t middle = 1U << (depth - 1);
   for (int i = 0; i < count; ++i) to[i] = static_cast<Sample>(static_cast<int>(from[i] - middle));
 }

@@ -24,7 +24,7 @@ JP2K_INLINE void Gather(const Sample* from, int stride, int64_t count, Sample* J
 
 // The common strides are spelled out because a known stride vectorises.
 template <class Sample>
-JP2K_KERNEL void ExtractWhole(InterleavedComponent source, uint8_t* bytes) noexcept {
+JP2K_KERNEL_TEMPLATE void ExtractWhole(InterleavedComponent source, uint8_t* bytes) noexcept {
   const Sample* from = reinterpret_cast<const Sample*>(source.tile) + source.index;
   auto* to = reinterpret_cast<Sample*>(bytes);
   const int64_t count = int64_t{source.width} * source.height;

@@ -5,7 +5,7 @@
 namespace {
 
 template <class From, class To>
-JP2K_KERNEL void CastSamples(const From* JP2K_RESTRICT from, int count, To* JP2K_RESTRICT to) noexcept {
+JP2K_KERNEL_TEMPLATE void CastSamples(const From* JP2K_RESTRICT from, int count, To* JP2K_RESTRICT to) noexcept {
   for (int i = 0; i < count; ++i) to[i] = static_cast<To>(from[i]);
 }
 

@@ -54,6 +54,23 @@ void OneD_FiltR_9_7_Ver(const float* const* rows, float* out, int i0, int i1, in
   }
 }
 
+JP2K_KERNEL void ScaleSamples(const float* from, float* to, int count, float scale) {
+  for (int k = 0; k < count; ++k) to[k] = from[k] * scale;
+}
+
+// A fixed number of partial sums lets the loop vectorise, and gives the same total at every vector width.
+JP2K_KERNEL double SumOfSquares(const float* samples, int count) {
+  constexpr int kLanes = 16;
+  double sums[kLanes] = {};
+  const float* end = samples + count;
+  for (; end - samples >= kLanes; samples += kLanes) {
+    for (int lane = 0; lane < kLanes; ++lane) sums[lane] += static_cast<double>(samples[lane] * samples[lane]);
+  }
+  double rest = 0;
+  for (; samples != end; ++samples) rest += static_cast<double>(*samples * *samples);
+  return std::accumulate(sums, sums + kLanes, rest);
+}
+
 void OneD_SD_9_7_Hor(float* row, float* out, int i0, int i1, int before, int /*after*/, float lowScale, float highScale,
                      double* lowSum, double* highSum, char pass, bool /*relative*/) {
   const SignalRun run{i0, i1};
@@ -75,21 +92,4 @@ void OneD_SD_9_7_Hor(float* row, float* out, int i0, int i1, int before, int /*a
   if (pass == kLowPassRow && lowScale == 1.0F) return;
   ScaleSamples(low, low, run.Count(kLowParity), lowScale);
   *lowSum += SumOfSquares(low, run.Count(kLowParity));
-}
-
-JP2K_KERNEL void ScaleSamples(const float* from, float* to, int count, float scale) {
-  for (int k = 0; k < count; ++k) to[k] = from[k] * scale;
-}
-
-// A fixed number of partial sums lets the loop vectorise, and gives the same total at every vector width.
-JP2K_KERNEL double SumOfSquares(const float* samples, int count) {
-  constexpr int kLanes = 16;
-  double sums[kLanes] = {};
-  const float* end = samples + count;
-  for (; end - samples >= kLanes; samples += kLanes) {
-    for (int lane = 0; lane < kLanes; ++lane) sums[lane] += static_cast<double>(samples[lane] * samples[lane]);
-  }
-  double rest = 0;
-  for (; samples != end; ++samples) rest += static_cast<double>(*samples * *samples);
-  return std::accumulate(sums, sums + kLanes, rest);
 }

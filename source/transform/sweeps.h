@@ -22,12 +22,12 @@
 #include "transform/signal_run.h"
 
 template <class Filter, class Sample>
-JP2K_KERNEL void SweepFirstStep(const Sample* const* x, Sample* JP2K_RESTRICT out, int count) {
+JP2K_KERNEL_TEMPLATE void SweepFirstStep(const Sample* const* x, Sample* JP2K_RESTRICT out, int count) {
   for (int k = 0; k < count; ++k) out[k] = Filter::First(x, k);
 }
 
 template <class Filter, class Sample>
-JP2K_KERNEL void SweepSecondStep(const Sample* const* x, const Sample* before, const Sample* after,
+JP2K_KERNEL_TEMPLATE void SweepSecondStep(const Sample* const* x, const Sample* before, const Sample* after,
                                  Sample* JP2K_RESTRICT out, int count) {
   for (int k = 0; k < count; ++k) out[k] = Filter::Second(x, k, before[k], after[k]);
 }
@@ -73,7 +73,7 @@ struct ColumnSignal {
 // ---- Along rows ----
 
 template <class Sample>
-JP2K_KERNEL void SplitPairs(const Sample* pairs, Sample* JP2K_RESTRICT firsts, Sample* JP2K_RESTRICT seconds,
+JP2K_KERNEL_TEMPLATE void SplitPairs(const Sample* pairs, Sample* JP2K_RESTRICT firsts, Sample* JP2K_RESTRICT seconds,
                             ptrdiff_t count) {
   for (ptrdiff_t k = 0; k < count / 2; ++k) {
     firsts[k] = pairs[2 * k];
@@ -83,7 +83,7 @@ JP2K_KERNEL void SplitPairs(const Sample* pairs, Sample* JP2K_RESTRICT firsts, S
 }
 
 template <class Sample>
-JP2K_KERNEL void JoinPairs(const Sample* firsts, const Sample* seconds, Sample* JP2K_RESTRICT pairs, ptrdiff_t count) {
+JP2K_KERNEL_TEMPLATE void JoinPairs(const Sample* firsts, const Sample* seconds, Sample* JP2K_RESTRICT pairs, ptrdiff_t count) {
   for (ptrdiff_t k = 0; k < count / 2; ++k) {
     pairs[2 * k] = firsts[k];
     pairs[2 * k + 1] = seconds[k];
