@@ -81,3 +81,14 @@ void Measure(benchmark::State& state, const std::function<void()>& prepare, cons
 }
 
 double InMiB(size_t bytes) { return static_cast<double>(bytes) / (1024 * 1024); }
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("build_type", *JP2K_BUILD_TYPE != '\0' ? JP2K_BUILD_TYPE : "none");
+  benchmark::AddCustomContext("compiler", JP2K_BUILD_COMPILER);
+  benchmark::AddCustomContext("flags", JP2K_BUILD_FLAGS);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
