@@ -37,6 +37,12 @@ int64_t CountTiles(int64_t size, int64_t offset, int64_t tileSize, int64_t tileO
   return isConsistent ? CeilDiv64(size - tileOffset, tileSize) : 0;
 }
 
+// Packed packet headers, and the segments of ISO/IEC 15444-2 that change the samples.
+bool IsUnsupported(unsigned int marker) {
+  return marker == kMarkerPPM || marker == kMarkerPPT ||
+         (marker >= kFirstSampleExtensionMarker && marker <= kLastSampleExtensionMarker);
+}
+
 int CheckTileGrid(const __sizparams__& siz) {
   const int64_t numTiles =
       CountTiles(siz.Xsiz, siz.XOsiz, siz.XTsiz, siz.XTOsiz) * CountTiles(siz.Ysiz, siz.YOsiz, siz.YTsiz, siz.YTOsiz);
@@ -81,7 +87,7 @@ int HeaderReader::Read() {
   mCache->BufferBytes(kHeaderReadAhead);
   while (HasNextMarker(mCache)) {
     const unsigned int marker = PeekMarker(mCache);
-    if (marker == kMarkerPPM || marker == kMarkerPPT) return kJP2KNotSupported;
+    if (IsUnsupported(marker)) return kJP2KNotSupported;
     if (marker == kMarkerSOT && (mHeader.isMain || mHasSOT)) return Finish();
 
     Skip(mCache, kMarkerSize);

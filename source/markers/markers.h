@@ -13,6 +13,9 @@ inline constexpr unsigned int kMarkerPOC = 0xFF5F;
 inline constexpr unsigned int kMarkerPPM = 0xFF60;
 inline constexpr unsigned int kMarkerPPT = 0xFF61;
 inline constexpr unsigned int kMarkerCOM = 0xFF64;
+// DCO, VMS, DFS, ADS, MCT, MCC, NLT, MCO, CBD and ATK of ISO/IEC 15444-2, each of which changes what the samples are.
+inline constexpr unsigned int kFirstSampleExtensionMarker = 0xFF70;
+inline constexpr unsigned int kLastSampleExtensionMarker = 0xFF79;
 inline constexpr unsigned int kMarkerSOT = 0xFF90;
 inline constexpr unsigned int kMarkerSOP = 0xFF91;
 inline constexpr unsigned int kMarkerEPH = 0xFF92;
@@ -83,10 +86,17 @@ inline constexpr int kBlockStyleTerminateEachPass = 0x04;
 inline constexpr int kBlockStyleVerticallyCausal = 0x08;
 inline constexpr int kBlockStylePredictableTermination = 0x10;
 inline constexpr int kBlockStyleSegmentationSymbols = 0x20;
+// The HT block coder of ISO/IEC 15444-15, alone or mixed with the one of ISO/IEC 15444-1, which this decoder lacks.
+inline constexpr int kBlockStyleHighThroughput = 0x40;
+inline constexpr int kBlockStyleMixed = 0x80;
 
 // The transformation byte (Table A.20).
 inline constexpr int kFilterIrreversible = 0;
-inline constexpr int kFilterReversible = 1;
+inline constexpr int kFilterReversible = 1;  // Higher values name the kernels of ISO/IEC 15444-2.
+
+// The multiple component transform byte of COD (Table A.17). Higher values belong to ISO/IEC 15444-2.
+inline constexpr int kComponentTransformNone = 0;
+inline constexpr int kComponentTransformUsed = 1;
 
 // A precinct size holds PPy above PPx (Table A.21).
 inline constexpr int kPrecinctExpBits = 4;

@@ -92,8 +92,13 @@ int ParseComponentCoding(Segment& segment, __codingparams__& coding, bool mayLis
   coding.codeBlockHeightExp = segment.Byte() + kMinCodeBlockExp;
   if (coding.levels > kMaxLevels) return kJP2KBadHeader;
   if (coding.codeBlockWidthExp + coding.codeBlockHeightExp > kMaxCodeBlockAreaExp) return kJP2KBadHeader;
-  SetBlockStyle(coding, segment.Byte());
-  coding.irreversible = segment.Byte() == kFilterIrreversible;
+  const int style = segment.Byte();
+  const int transformation = segment.Byte();
+  // Decoded by the wrong coder or kernel, such code-blocks would give a wrong picture.
+  if ((style & (kBlockStyleHighThroughput | kBlockStyleMixed)) != 0) return kJP2KNotSupported;
+  if (transformation > kFilterReversible) return kJP2KNotSupported;
+  SetBlockStyle(coding, style);
+  coding.irreversible = transformation == kFilterIrreversible;
   return ParsePrecinctSizes(segment, coding, mayListPrecincts && segment.Remaining() > 0);
 }
 
@@ -183,6 +188,7 @@ int ParseCOD(Segment& segment, __JP2KTileComponentHdr__& header) {
   cod.layers = segment.Word();
   cod.componentTransform = segment.Byte();
   if (cod.progressionOrder > kJP2KOrderCPRL || cod.layers == 0) return kJP2KBadHeader;
+  if (cod.componentTransform > kComponentTransformUsed) return kJP2KNotSupported;
   if (const int result = ParseComponentCoding(segment, cod, listsPrecincts)) return result;
   MirrorDefaultCoding(header);
   return kJP2KOk;

@@ -92,6 +92,47 @@ TEST_F(TileHeaderTest, FaultyHeadersAreRefusedAndSpareTheOtherTiles) {
   }
 }
 
+// Read as if they were tools of ISO/IEC 15444-1, these would give a wrong picture.
+std::vector<Bytes> ToolsOfOtherParts(const StreamSpec& spec) {
+  const auto patched = [](Bytes segment, size_t at, uint8_t value) {
+    segment[at] = value;
+    return segment;
+  };
+  constexpr size_t kCodTransform = 8;  // After the marker, the length, Scod, the order and the layers.
+  constexpr size_t kCodKernel = 13;
+  constexpr size_t kCocKernel = 10;
+  StreamSpec highThroughput = spec;
+  highThroughput.coding.style = kBlockStyleHighThroughput;
+  StreamSpec mixed = spec;
+  mixed.coding.style = kBlockStyleMixed | kBlockStyleHighThroughput;
+  std::vector<Bytes> tools{CodSegment(highThroughput),
+                           CodSegment(mixed),
+                           CocSegment(highThroughput, 1),
+                           patched(CodSegment(spec), kCodKernel, 2),
+                           patched(CocSegment(spec, 2), kCocKernel, 255),
+                           patched(CodSegment(spec), kCodTransform, 2)};
+  for (unsigned int marker = kFirstSampleExtensionMarker; marker <= kLastSampleExtensionMarker; ++marker) {
+    tools.push_back(U16(marker) + U16(4) + U16(0));
+  }
+  return tools;
+}
+
+TEST_F(TileHeaderTest, ToolsOfOtherPartsAreRefusedInTheMainHeaderAndInATilePart) {
+  const StreamSpec spec = TwoColorTiles();
+  for (const Bytes& tool : ToolsOfOtherParts(spec)) {
+    // The first COD of a header is the one that counts.
+    const Bytes mainHeader = U16(kMarkerSOC) + SizSegment(spec) + tool + CodSegment(spec) + QcdSegment(spec);
+    TestDecoder refused(Codestream(mainHeader, AllTileParts(spec, Division::kNone)));
+    EXPECT_EQ(refused.Init(), kJP2KNotSupported);
+
+    std::vector<TilePart> parts = AllTileParts(spec, Division::kByLevel);
+    parts[0].header = tool;
+    TestDecoder decoder(Codestream(MainHeader(spec), parts));
+    EXPECT_EQ(JP2KImageDecodeTilePlanar(decoder.Open(), 0, 2, 8, 255, 0), kJP2KNotSupported);
+    EXPECT_EQ(decoder.DecodeTile(1, 2, 8), Plainly(Codestream(spec))[1]);
+  }
+}
+
 TEST_F(TileHeaderTest, AStreamReadStraightThroughMayRepeatATilePartButNotSkipOne) {
   const StreamSpec spec = TwoColorTiles();
   const std::vector<TilePart> p = TileParts(spec, 0, Division::kByLevel);

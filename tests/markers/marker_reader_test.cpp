@@ -13,6 +13,7 @@ Bytes MainHeaderWith(const Bytes& extra) { return MainHeader(Siz() + Cod() + Qcd
 Bytes MainHeaderWithSiz(const Bytes& siz) { return MainHeader(siz + Cod() + Qcd()); }
 Bytes MainHeaderWithCod(const Bytes& parameters) { return MainHeader(Siz() + Make(kMarkerCOD, parameters) + Qcd(0)); }
 Bytes Poc(const Bytes& parameters) { return Make(kMarkerPOC, parameters); }
+constexpr unsigned int kMarkerCAP = 0xFF50;  // Of ISO/IEC 15444-15; what it announces, COD and COC tell.
 
 TEST_F(MarkerReader, JudgesMainHeaders) {
   const struct {
@@ -26,8 +27,8 @@ TEST_F(MarkerReader, JudgesMainHeaders) {
       {"SOD", MainHeaderWith(U16(kMarkerSOD)), kJP2KBadHeader},
       {"PPM", MainHeaderWith(Make(kMarkerPPM, {0})), kJP2KNotSupported},
       {"no marker", MainHeaderWith({0x12, 0x34, 0, 2}), kJP2KBadHeader},
-      {"markers to pass over", MainHeaderWith(U16(0xFF30) + Make(0xFF70, {1, 2}) + U16(kMarkerEPH)), kJP2KOk},
-      {"skipped segment of length 0", MainHeaderWith(U16(0xFF70) + U16(0)), kJP2KBadHeader},
+      {"markers to pass over", MainHeaderWith(U16(0xFF30) + Make(kMarkerCAP, {1, 2}) + U16(kMarkerEPH)), kJP2KOk},
+      {"skipped segment of length 0", MainHeaderWith(U16(kMarkerCAP) + U16(0)), kJP2KBadHeader},
       {"COM of length 3", MainHeaderWith(Make(kMarkerCOM, {0})), kJP2KBadHeader},
       {"no width", MainHeaderWithSiz(Siz({0})), kJP2KBadHeader},
       {"too wide", MainHeaderWithSiz(Siz({32767})), kJP2KOverflow},
