@@ -8,6 +8,7 @@
 #include "info.h"
 #include "pnm.h"
 #include "tool.h"
+#include "unsupported.h"
 
 const char kToolName[] = "jp2k-decode";
 const char kToolUsage[] =
@@ -81,7 +82,10 @@ static Request ParseRequest(char** argv) {
 /* To the library a failed read is the end of the data, so the stream is asked even after a success. */
 static void Check(const Decoder* decoder, int result) {
   CheckFile(decoder->request->input, decoder->input.error);
-  if (result != kJP2KOk) Fail("%s: %s", decoder->request->input, HostResultText(result));
+  if (result == kJP2KOk) return;
+  char tools[kUnsupportedTextSize] = "";
+  if (result == kJP2KNotSupported) NameUnsupportedTools(decoder->input.file, tools);
+  Fail("%s: %s%s%s", decoder->request->input, HostResultText(result), tools[0] != '\0' ? ": " : "", tools);
 }
 
 static int Min(int a, int b) { return a < b ? a : b; }
@@ -238,7 +242,11 @@ int main(int argc, char** argv) {
   Check(&decoder, options != NULL && decoder.image != NULL ? JP2KDecOptInitToDefaults(options) : kJP2KOutOfMemory);
   Check(&decoder, JP2KImageInitDecoderEx(decoder.image, &decoder.input, &gHostStreams, options, NULL));
 
-  if (request.info != NULL) PrintInfo(decoder.image);
+  if (request.info != NULL) {
+    char tools[kUnsupportedTextSize];
+    NameUnsupportedTools(decoder.input.file, tools);
+    PrintInfo(decoder.image, tools);
+  }
   if (fflush(stdout) != 0) CheckFile("standard output", errno);
   if (request.output != NULL) WritePicture(&decoder);
 

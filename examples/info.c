@@ -71,10 +71,11 @@ static void PrintBoxes(IJP2KImage* image, const JP2KEncOpt* file) {
   if (JP2KImageIsGMLDataPresent(image)) puts("GML          present");
 }
 
-void PrintInfo(IJP2KImage* image) {
+void PrintInfo(IJP2KImage* image, const char* unsupportedTools) {
   const JP2KEncOpt* file = JP2KImageGetDecodeOptions(image)->parameters;
   PrintGeometry(image);
   PrintBoxes(image, file);
   PrintCoding(file);
+  if (unsupportedTools[0] != '\0') printf("unsupported  %s\n", unsupportedTools);
   PrintLevels(JP2KImageGetGeometryParams(image), JP2KImageGetMaxRes(image));
 }

@@ -104,7 +104,7 @@ std::vector<Bytes> ToolsOfOtherParts(const StreamSpec& spec) {
   StreamSpec highThroughput = spec;
   highThroughput.coding.style = kBlockStyleHighThroughput;
   StreamSpec mixed = spec;
-  mixed.coding.style = kBlockStyleMixed | kBlockStyleHighThroughput;
+  mixed.coding.style = kBlockStyleMixed;
   std::vector<Bytes> tools{CodSegment(highThroughput),
                            CodSegment(mixed),
                            CocSegment(highThroughput, 1),

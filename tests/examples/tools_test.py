@@ -45,6 +45,27 @@ def channel_box(*channels):
     return box(b"cdef", struct.pack(">H", len(channels)) + entries)
 
 
+def segment(marker, contents):
+    return struct.pack(">2H", marker, len(contents) + 2) + contents
+
+
+def patched(file, at, value):
+    return file[:at] + bytes([value]) + file[at + 1:]
+
+
+def inserted(file, at, segments):
+    """More segments in the codestream of a JP2 file; a tile-part that takes them is told it is longer."""
+    start = file.index(b"jp2c") - 4
+    (box_length,) = struct.unpack_from(">I", file, start)
+    first = file.index(b"\xff\x90")
+    (part_length,) = struct.unpack_from(">I", file, first + 6)
+    file = bytearray(file[:at] + segments + file[at:])
+    struct.pack_into(">I", file, start, box_length + len(segments))
+    if first < at < first + part_length:
+        struct.pack_into(">I", file, first + 6, part_length + len(segments))
+    return bytes(file)
+
+
 def with_header(file, space, boxes):
     """The same codestream under another colour space, and with more header boxes."""
     start = file.index(b"ihdr") - 4
@@ -289,6 +310,28 @@ class Errors(ToolTest):
             with self.subTest(words):
                 (self.folder / "bad").write_bytes(contents)
                 self.assert_refused(words, tool, "bad", "old")
+
+    def test_tools_of_later_parts_are_named(self):
+        cod = self.file.index(b"\xff\x52")
+        after_cod = cod + 2 + struct.unpack_from(">H", self.file, cod + 2)[0]
+        for words, contents in [
+            ("the HT block coder of ISO/IEC 15444-15", patched(self.file, cod + 12, 0x40)),
+            ("code-block style 0x80", patched(self.file, cod + 12, 0x80)),
+            ("a wavelet kernel of ISO/IEC 15444-2", patched(self.file, cod + 13, 2)),
+            ("a multiple component transform of ISO/IEC 15444-2", patched(self.file, cod + 8, 2)),
+            ("the DCO segment of ISO/IEC 15444-2, the ATK segment",
+             inserted(self.file, after_cod, segment(0xFF79, b"\0\0") + segment(0xFF70, b"\0"))),
+        ]:
+            with self.subTest(words):
+                (self.folder / "bad.jp2").write_bytes(contents)
+                self.assert_refused(f"not supported: {words}", "decode", "bad.jp2", "new")
+                self.assert_refused(f"not supported: {words}", "decode", "--info", "bad.jp2")
+
+    def test_a_tool_of_a_later_part_in_a_tile_part_is_named(self):
+        tile_part = self.file.index(b"\xff\x90") + 12
+        (self.folder / "bad.jp2").write_bytes(inserted(self.file, tile_part, segment(0xFF74, b"\0\0\0")))
+        self.assertIn(b"unsupported  the MCT segment of ISO/IEC 15444-2\n", self.succeed("decode", "--info", "bad.jp2"))
+        self.assert_refused("not supported: the MCT segment of ISO/IEC 15444-2", "decode", "bad.jp2", "new")
 
     def test_a_full_disk(self):
         def limited_to(size):
