@@ -128,10 +128,12 @@ void ArrangeColumns(JP2KPalette& palette) {
 
 // ---- 'opct' (ISO/IEC 15444-2 M.11.7.6) ----
 
+// A key has the depth of its channel, in whole bytes. Bits above that depth are dropped; a key of 32 bits is whole.
 int32_t ReadKeyValue(BoxCursor& box, const JP2KImageHeader& header, uint32_t channel) {
-  const int size = ValueSize(header.bitsPerComponent[channel]);
-  const int spareBits = 8 * size - header.bitsPerComponent[channel];
-  const uint32_t value = box.Field(size) & (UINT32_MAX >> spareBits);
+  constexpr unsigned int kKeyBits = 32;
+  const unsigned int depth = BitDepth(header, channel);
+  const uint32_t field = box.Field(ValueSize(header.bitsPerComponent[channel]));
+  const uint32_t value = depth < kKeyBits ? field & ((uint32_t{1} << depth) - 1) : field;
   return static_cast<int32_t>(header.isSigned[channel] ? 0 - value : value);
 }
 

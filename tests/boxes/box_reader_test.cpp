@@ -132,6 +132,28 @@ TEST_F(BoxReader, FillsTheRecord) {
   EXPECT_EQ(BytesAt(palette.mappingTypes, 3), (Bytes{1, 1, 0}));
 }
 
+TEST_F(BoxReader, ReadsAChromaKeyOfAnyDepthUpTo32Bits) {
+  const struct {
+    uint8_t depth;  // Less 1, as the image header holds it.
+    Bytes key;
+    uint32_t value;
+  } cases[] = {
+      {0, {0xFF}, 1},
+      {7, {0xFF}, 0xFF},
+      {23, {0xAB, 0xCD, 0xEF}, 0xABCDEF},
+      {24, {0xFF, 0xFF, 0xFF, 0xFF}, 0x1FFFFFF},
+      {30, {0xC0, 0, 0, 1}, 0x40000001},
+      {31, {0xFF, 0xFF, 0xFF, 0xFF}, 0xFFFFFFFF},
+      {31, {0x80, 0, 0, 0}, 0x80000000},
+  };
+  for (const auto& c : cases) {
+    Format format;
+    const Bytes file = Box("jp2h", Ihdr(1, c.depth)) + Box("jplh", Box("opct", Bytes{2, 1} + c.key)) + Codestream();
+    ASSERT_EQ(format.Read(file), kJP2KAtCodestream);
+    EXPECT_EQ(static_cast<uint32_t>(format.opacity->chromaKey->values[0]), c.value) << c.depth + 1 << " bits";
+  }
+}
+
 TEST_F(BoxReader, ScalesTheResolution) {
   Format format;
   ASSERT_EQ(format.Read(Jp2h(Resc(U16(2800) + U16(1) + U16(3) + U16(2) + Bytes{0xFE, 3})) + Codestream()),
