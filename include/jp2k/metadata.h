@@ -28,7 +28,8 @@ JP2KPalette* JP2KImageGetPalette(IJP2KImage* image);
 /* By the channel definition; without one, by the colour space but at most the components, so that a palette's columns
  * are not counted. For a raw codestream, all components. */
 int JP2KImageGetNumColorChannels(IJP2KImage* image);
-/* The component that holds colour `channel`, counted from 1, or with a palette the mapping; -1 if none does. */
+/* The component that holds colour `channel`, counted from 1, or with a palette the mapping; -1 if none does. A lone
+ * colour channel is colour 1 even where the definition gives it to the whole image, as some grey files do. */
 int JP2KImageGetChannelIndex(IJP2KImage* image, int channel);
 /* A kJP2KChannel value; kJP2KChannelUnspecified also on failure. */
 int JP2KImageGetComponentType(IJP2KImage* image, int component);

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr uint32_t kNoChannel = UINT32_MAX;
+constexpr uint32_t kWholeImage = 0;  // An association.
 constexpr uint32_t kIlluminantD50 = 0x00443530;
 constexpr unsigned int kMaxCIEDepth = 32;  // The offsets have 32 bits.
 
@@ -27,14 +28,24 @@ bool HaveSameRanges(const JP2KCIEParams& a, const JP2KCIEParams& b) {
          a.rangeB == b.rangeB && a.offsetB == b.offsetB;
 }
 
+uint32_t CountColors(const JP2KChannelDefinition& definition) {
+  return static_cast<uint32_t>(std::count(definition.types, definition.types + definition.count, kJP2KChannelColor));
+}
+
+// The colour of entry i. Some writers give the one colour of a grey image to the whole image, as they do its opacity;
+// a lone colour can be no other than the first.
+uint32_t ColorOf(const JP2KChannelDefinition& definition, uint32_t i, uint32_t numColors) {
+  const uint32_t association = definition.associations[i];
+  return association == kWholeImage && numColors == 1 ? 1 : association;
+}
+
 // Fills one slot for each colour entry, and returns their number. This is FindColorChannelIndex for all colours in one
 // pass, backwards so that the first entry of a colour wins.
 uint32_t PlaceColorChannels(JP2KChannelDefinition& definition) {
-  const auto numColors =
-      static_cast<uint32_t>(std::count(definition.types, definition.types + definition.count, kJP2KChannelColor));
+  const uint32_t numColors = CountColors(definition);
   std::fill_n(definition.orderMap, numColors, kNoChannel);
   for (uint32_t i = definition.count; i-- > 0;) {
-    const uint32_t color = definition.associations[i];
+    const uint32_t color = ColorOf(definition, i, numColors);
     if (definition.types[i] == kJP2KChannelColor && color >= 1 && color <= numColors) {
       definition.orderMap[color - 1] = definition.channels[i];
     }
@@ -55,8 +66,10 @@ void PlaceOtherChannels(JP2KChannelDefinition& definition, uint32_t numColors) {
 }  // namespace
 
 int FindColorChannelIndex(const JP2KChannelDefinition* definition, int color) {
+  const uint32_t numColors = CountColors(*definition);
   for (uint32_t i = 0; i < definition->count; ++i) {
-    if (definition->types[i] == kJP2KChannelColor && definition->associations[i] == static_cast<uint32_t>(color)) {
+    if (definition->types[i] == kJP2KChannelColor &&
+        ColorOf(*definition, i, numColors) == static_cast<uint32_t>(color)) {
       return static_cast<int>(definition->channels[i]);
     }
   }

@@ -21,7 +21,8 @@ class ColorSpecsOf {
   JP2KColorSpecList mRest;
 };
 
-// The channel of colour `color`, counted from 1; -1 if no entry names one.
+// The channel of colour `color`, counted from 1; -1 if no entry names one. The only colour entry is colour 1 also when
+// it is associated with the whole image.
 int FindColorChannelIndex(const JP2KChannelDefinition* definition, int color);
 
 // Fills the order map of a definition that has one. Returns 0.

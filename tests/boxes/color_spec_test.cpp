@@ -19,6 +19,8 @@ TEST(ColorSpec, OrdersColoursFirstAndThenTheRest) {
       {{3, 0, 1, 2}, {0, 1, 0, 65535}, {1, 1, 2, 3}, {3, 1, 0, 2}},
       {{0, 1, 2}, {1, 0, 1}, {0, 2, 0}, {kMissing, 0, 1}},
       {{1, 0}, {0, 0}, {1, 1}, {1, kMissing}},
+      {{1, 0}, {1, 0}, {0, 0}, {0, 1}},
+      {{0, 1}, {0, 0}, {0, 0}, {kMissing, kMissing}},
   };
   for (auto& test : cases) {
     Words order(test.order.size());

@@ -88,6 +88,19 @@ TEST_F(DecoderStartTest, TheParametersTellWhatTheFileSays) {
   EXPECT_EQ(decoder.DecodeTileInterleaved(0, 2, 8), Plainly(Codestream(spec))[0]);
 }
 
+// As some converters write it: the grey channel, like the opacity, is associated with the whole image.
+TEST_F(DecoderStartTest, GreyWithOpacityOfTheWholeImageIsGrey) {
+  StreamSpec spec;
+  spec.components.resize(2);
+  const auto entry = [](int channel, int type) { return Field(channel, 2) + Field(type, 2) + Field(0, 2); };
+  const Bytes channels = Box("cdef", Field(2, 2) + entry(0, kJP2KChannelColor) + entry(1, kJP2KChannelOpacity));
+  TestDecoder decoder(Jp2File(spec, kJP2KSpaceGreyscale, channels));
+  decoder.Open();
+  EXPECT_EQ(JP2KImageGetChannelIndex(decoder.image.get(), 1), 0);
+  EXPECT_EQ(JP2KImageGetGlobalTransparencyChannelNum(decoder.image.get()), 1);
+  EXPECT_EQ(decoder.DecodeTileInterleaved(0, 2, 8), Picture{Plainly(Codestream(spec))[0][0]});
+}
+
 TEST_F(DecoderStartTest, EachTileComponentKeepsARangeForEachLevel) {
   StreamSpec spec;
   spec.coding.levels = 2;

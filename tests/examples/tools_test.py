@@ -212,6 +212,7 @@ class Colors(ToolTest):
         for name, space, boxes, expected in [
             ("reversed", SRGB, channel_box((0, 3), (0, 2), (0, 1)), [255, 85, 76, 128, 128, 1]),
             ("grey between opacity and another", GREY, channel_box((1, 0), (0, 1), (65535, 65535)), [85, 128]),
+            ("grey and opacity of the whole image", GREY, channel_box((0, 0), (1, 0), (65535, 65535)), [76, 1]),
         ]:
             with self.subTest(name):
                 self.assertEqual(self.decode(with_header(self.triples, space, boxes)).samples, expected)
