@@ -1,6 +1,8 @@
 /* The image object, which becomes a decoder (decode.h) or an encoder (encode.h): its life, its errors and its shape.
  *
- * Every entry needs a handle that JP2KImageCreate returned and that has not been destroyed. */
+ * Every entry needs a handle that JP2KImageCreate returned and that has not been destroyed. Given NULL instead, an
+ * entry other than JP2KImageDestroy does nothing and gives its failure value: kJP2KInvalidArgument for a status, NULL
+ * for a pointer, and otherwise the value that it names for a failure. */
 #ifndef JP2K_IMAGE_H
 #define JP2K_IMAGE_H
 
@@ -27,7 +29,7 @@ int JP2KImageDestroy(IJP2KImage* image);
 
 /* The last failure recorded in the image. A call that succeeds leaves the record as it was; an initialisation clears
  * it to {0, -1, NULL, 0}, and an image never initialised gives {0, 0, NULL, 0}. This is how to learn why an entry gave
- * NULL or -1. Never fails. */
+ * NULL or -1. Never fails; for NULL it gives a record of kJP2KInvalidArgument. */
 IJP2KException JP2KImageGetErrorDetails(IJP2KImage* image);
 
 /* Opens the stream, reads 12 bytes and closes it again. Returns 1 if they begin a codestream or a JP2/JPX file; 0 if
@@ -35,7 +37,7 @@ IJP2KException JP2KImageGetErrorDetails(IJP2KImage* image);
 int JP2KImageFileIsJP2KEx(IJP2KImage* image, void* stream, JP2KStreamProcsEx* procs);
 int JP2KImageFileIsJP2K(IJP2KImage* image, void* stream, JP2KStreamProcs* procs);
 
-/* ---- The shape of an initialised image; 0 or NULL before. These cannot fail. ---- */
+/* ---- The shape of an initialised image; 0 or NULL before, and for NULL. These cannot fail. ---- */
 
 int JP2KImageGetNumComponents(const IJP2KImage* image);
 int JP2KImageGetNumTiles(const IJP2KImage* image);
@@ -69,7 +71,7 @@ JP2KMemObj* JP2KImageGetMemObj(IJP2KImage* image);
 
 /* NULL. */
 void* JP2KImageGetClientData(const IJP2KImage* image);
-/* kJP2KNotSupported. */
+/* kJP2KNotSupported; kJP2KInvalidArgument for NULL. */
 int JP2KImagePlay(IJP2KImage* image, int first, int second, int third);
 /* -1. */
 int JP2KImageGetNumComponentsDoneInProgPlay(IJP2KImage* image);

@@ -24,13 +24,17 @@ IJP2KImage* JP2KImageCreate() {
 }
 
 int JP2KImageDestroy(IJP2KImage* image) {
+  if (image == nullptr) return kJP2KOk;
   return GuardedStatus(image, __LINE__, [&]() -> int {
     Destroy(image);
     return kJP2KOk;
   });
 }
 
-IJP2KException JP2KImageGetErrorDetails(IJP2KImage* image) { return image->GetErrorDetails(); }
+IJP2KException JP2KImageGetErrorDetails(IJP2KImage* image) {
+  return Answered(image, MakeError(kJP2KInvalidArgument, {kOriginApi, __LINE__}),
+                  [&] { return image->GetErrorDetails(); });
+}
 
 int JP2KImageFileIsJP2KEx(IJP2KImage* image, void* stream, JP2KStreamProcsEx* procs) {
   return GuardedQuery(image, __LINE__, kFailedQuestion, [&] { return StreamIsJP2K(stream, procs); });
@@ -44,25 +48,41 @@ int JP2KImageFileIsJP2K(IJP2KImage* image, void* stream, JP2KStreamProcs* procs)
   });
 }
 
-int JP2KImageGetNumComponents(const IJP2KImage* image) { return image->GetNumComponents(); }
+int JP2KImageGetNumComponents(const IJP2KImage* image) {
+  return Answered(image, 0, [&] { return image->GetNumComponents(); });
+}
 
-int JP2KImageGetNumTiles(const IJP2KImage* image) { return image->GetNumTiles(); }
+int JP2KImageGetNumTiles(const IJP2KImage* image) {
+  return Answered(image, 0, [&] { return image->GetNumTiles(); });
+}
 
-int JP2KImageGetNumTileComps(const IJP2KImage* image) { return image->GetNumTileComps(); }
+int JP2KImageGetNumTileComps(const IJP2KImage* image) {
+  return Answered(image, 0, [&] { return image->GetNumTileComps(); });
+}
 
-int JP2KImageGetMaxRes(const IJP2KImage* image) { return image->GetMaxRes(); }
+int JP2KImageGetMaxRes(const IJP2KImage* image) {
+  return Answered(image, 0, [&] { return image->GetMaxRes(); });
+}
 
-IJP2KImageGeometry* JP2KImageGetGeometryParams(const IJP2KImage* image) { return image->GetGeometryParams(); }
+IJP2KImageGeometry* JP2KImageGetGeometryParams(const IJP2KImage* image) {
+  return Answered(image, nullptr, [&] { return image->GetGeometryParams(); });
+}
 
-int* JP2KImageGetBitDepths(const IJP2KImage* image) { return image->GetBitDepths(); }
+int* JP2KImageGetBitDepths(const IJP2KImage* image) {
+  return Answered(image, nullptr, [&] { return image->GetBitDepths(); });
+}
 
 IJP2KTileComponent* JP2KImageGetTileComponent(IJP2KImage* image, int tile, int component) {
   return GuardedQuery(image, __LINE__, nullptr, [&] { return image->GetTileComponent(tile, component); });
 }
 
-JP2KEncOpt* JP2KImageGetEncodeOptions(const IJP2KImage* image) { return image->GetEncodeOptions(); }
+JP2KEncOpt* JP2KImageGetEncodeOptions(const IJP2KImage* image) {
+  return Answered(image, nullptr, [&] { return image->GetEncodeOptions(); });
+}
 
-JP2KDecOpt* JP2KImageGetDecodeOptions(const IJP2KImage* image) { return image->GetDecodeOptions(); }
+JP2KDecOpt* JP2KImageGetDecodeOptions(const IJP2KImage* image) {
+  return Answered(image, nullptr, [&] { return image->GetDecodeOptions(); });
+}
 
 void* JP2KImageGetCodeStream(IJP2KImage* image) {
   return GuardedQuery(image, __LINE__, nullptr, [&] { return image->GetCodeStream(); });
@@ -90,7 +110,9 @@ JP2KMemObj* JP2KImageGetMemObj(IJP2KImage* image) {
   return GuardedQuery(image, __LINE__, nullptr, [&] { return image->GetMemObj(); });
 }
 
-void* JP2KImageGetClientData(const IJP2KImage* image) { return image->GetClientData(); }
+void* JP2KImageGetClientData(const IJP2KImage* image) {
+  return Answered(image, nullptr, [&] { return image->GetClientData(); });
+}
 
 int JP2KImagePlay(IJP2KImage* image, int first, int second, int third) {
   return GuardedStatus(image, __LINE__, [&] { return image->Play(first, second, third); });
@@ -98,7 +120,9 @@ int JP2KImagePlay(IJP2KImage* image, int first, int second, int third) {
 
 int JP2KImageGetNumComponentsDoneInProgPlay(IJP2KImage* /*image*/) { return -1; }
 
-int JP2KImageGetNumQualitySteps(const IJP2KImage* image) { return image->GetNumQualitySteps(); }
+int JP2KImageGetNumQualitySteps(const IJP2KImage* image) {
+  return Answered(image, 0, [&] { return image->GetNumQualitySteps(); });
+}
 
 int JP2KImageValidate(IJP2KImage* /*image*/) { return 0; }
 

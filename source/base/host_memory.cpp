@@ -1,5 +1,7 @@
 #include "base/host_memory.h"
 
+#include "base/exception.h"
+
 JP2KMemObjEx* cliMemObjEx = nullptr;
 JP2KMemObj* cliMemObj = nullptr;
 JP2KMemObjEx* origJP2KMemObjEx = nullptr;
@@ -12,6 +14,11 @@ int filecount = 0;
 int mallocID = 0;
 int peakMallocID = 0;
 int freeID = 0;
+
+JP2KMemObjEx& HostMemoryToAllocate() {
+  if (cliMemObjEx == nullptr) ThrowError(kJP2KInvalidArgument, {kOriginMemory, __LINE__});
+  return *cliMemObjEx;
+}
 
 // ---- The extended table in legacy form ----
 

@@ -7,6 +7,10 @@
 extern JP2KMemObjEx* cliMemObjEx;
 extern JP2KMemObj* cliMemObj;
 
+// The extended view, for a call that allocates. Before the library is initialised and after it is shut down there is
+// none, and the call is out of order: kJP2KInvalidArgument.
+JP2KMemObjEx& HostMemoryToAllocate();
+
 // The tables that the host installed last.
 extern JP2KMemObjEx* origJP2KMemObjEx;
 extern JP2KMemObj* origJP2KMemObj;

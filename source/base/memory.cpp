@@ -18,14 +18,14 @@ unsigned int ArraySize(unsigned int count, unsigned int size) {
 
 void* JP2KMalloc(unsigned int size) {
   if (size > kMaxAllocation) ThrowError(kJP2KOutOfMemory, kSiteMallocTooLarge);
-  void* block = cliMemObjEx->Malloc(std::max(size, 1U));
+  void* block = HostMemoryToAllocate().Malloc(std::max(size, 1U));
   if (block == nullptr) ThrowError(kJP2KOutOfMemory, kSiteMallocRefused);
   return block;
 }
 
 void* JP2KCalloc(unsigned int count, unsigned int size) {
   const unsigned int bytes = ArraySize(count, size);
-  void* block = cliMemObjEx->Malloc(bytes);
+  void* block = HostMemoryToAllocate().Malloc(bytes);
   if (block == nullptr && bytes != 0) ThrowError(kJP2KOutOfMemory, kSiteCallocRefused);
   JP2KMemset(block, 0, static_cast<int>(bytes));
   return block;

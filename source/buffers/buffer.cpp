@@ -15,7 +15,7 @@ uint8_t& Tag(JP2KBufID_I* id) { return *reinterpret_cast<uint8_t*>(id); }
 }  // namespace
 
 JP2KBufID_I* JP2KAllocBuf(unsigned int size) {
-  JP2KBufID_I* id = size <= kMaxAllocation ? cliMemObjEx->AllocBuf(std::max(size, 1U)) : nullptr;
+  JP2KBufID_I* id = size <= kMaxAllocation ? HostMemoryToAllocate().AllocBuf(std::max(size, 1U)) : nullptr;
   if (id == nullptr) ThrowError(kJP2KOutOfMemory, kSiteAllocBufRefused);
   return MarkAsHostBuffer(id);
 }
