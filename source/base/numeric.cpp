@@ -15,8 +15,22 @@ unsigned char LOG2(unsigned int value) { return static_cast<unsigned char>(value
 
 float JP2KPower2(int exponent) { return std::ldexp(1.0F, exponent); }
 
-int FLOOR(float value) { return static_cast<int>(std::floor(value)); }
-int CEILING(float value) { return static_cast<int>(std::ceil(value)); }
+namespace {
+
+// `whole` has no fraction, unless it is NaN. Single precision holds -2^31 exactly, but no float lies between 2^31 - 128
+// and 2^31.
+int SaturatedInt(float whole) {
+  constexpr float kTwoTo31 = 2147483648.0F;
+  if (std::isnan(whole)) return 0;
+  if (whole >= kTwoTo31) return INT32_MAX;
+  if (whole < -kTwoTo31) return INT32_MIN;
+  return static_cast<int>(whole);
+}
+
+}  // namespace
+
+int FLOOR(float value) { return SaturatedInt(std::floor(value)); }
+int CEILING(float value) { return SaturatedInt(std::ceil(value)); }
 int CEIL(float value) { return CEILING(value); }
 
 int ABS(int value) { return value >= 0 ? value : static_cast<int>(0U - static_cast<unsigned int>(value)); }

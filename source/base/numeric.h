@@ -28,7 +28,7 @@ void setBit(unsigned short* word, unsigned char bit, bool value);
 unsigned char LOG2(unsigned int value);
 float JP2KPower2(int exponent);
 
-// These three need a value within the range of int.
+// Rounded down or up. A result beyond the range of int saturates to INT_MAX or INT_MIN, and NaN gives 0.
 int FLOOR(float value);
 int CEILING(float value);
 int CEIL(float value);

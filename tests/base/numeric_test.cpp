@@ -36,6 +36,39 @@ TEST(Numeric, RoundsHalvesAwayFromZeroAndSaturates) {
   EXPECT_LT(RoundToInt(-std::numeric_limits<float>::infinity()), INT32_MIN + 256);
 }
 
+TEST(Numeric, FloorAndCeilingSaturateAndTakeNaNToZero) {
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  constexpr float kTwoTo31 = 2147483648.0F;  // INT_MAX + 1; INT_MIN - 1 rounds to INT_MIN itself in a float.
+  const float belowIntMin = std::nextafter(-kTwoTo31, -kInfinity);
+  const struct {
+    float value;
+    int floor;
+    int ceiling;
+  } cases[] = {
+      {0.0F, 0, 0},
+      {-0.0F, 0, 0},
+      {2.5F, 2, 3},
+      {-2.5F, -3, -2},
+      {7.0F, 7, 7},
+      {-1e-30F, -1, 0},
+      {std::nextafter(kTwoTo31, 0.0F), 2147483520, 2147483520},
+      {kTwoTo31, INT32_MAX, INT32_MAX},
+      {-kTwoTo31, INT32_MIN, INT32_MIN},
+      {belowIntMin, INT32_MIN, INT32_MIN},
+      {1e30F, INT32_MAX, INT32_MAX},
+      {-1e30F, INT32_MIN, INT32_MIN},
+      {kInfinity, INT32_MAX, INT32_MAX},
+      {-kInfinity, INT32_MIN, INT32_MIN},
+      {std::numeric_limits<float>::quiet_NaN(), 0, 0},
+      {-std::numeric_limits<float>::quiet_NaN(), 0, 0},
+  };
+  for (const auto& [value, floor, ceiling] : cases) {
+    EXPECT_EQ(FLOOR(value), floor) << value;
+    EXPECT_EQ(CEILING(value), ceiling) << value;
+    EXPECT_EQ(CEIL(value), ceiling) << value;
+  }
+}
+
 TEST(Numeric, LogarithmsChangeAtThePowersOfTwo) {
   EXPECT_EQ(LOG2(0), 0);
   EXPECT_EQ(LeftMostOne(0), 0);
