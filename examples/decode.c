@@ -169,13 +169,40 @@ static int TileOfStrip(const Decoder* decoder, JP2KRect strip) {
                                      (ScaleUp(strip.y0, levelsDown) - siz.YTOsiz) / siz.YTsiz);
 }
 
+/* Whether the library offers a strip within `budget`; a failed estimate ends the tool. Each estimate starts the region
+ * anew. */
+static int OffersStrip(const Decoder* decoder, int budget) {
+  const Request* request = decoder->request;
+  if (JP2KImageEstimateSizeofRegionToDecode(decoder->image, decoder->codedLevel, budget, request->region).width != 0) {
+    return 1;
+  }
+  Check(decoder, JP2KImageGetErrorDetails(decoder->image).code);
+  return 0;
+}
+
+/* Fails, naming the smallest budget that works. Any larger budget works too, so a bisection above the refused one finds
+ * it. */
+static void FailForBudget(const Decoder* decoder) {
+  const Request* request = decoder->request;
+  int refused = request->budget;
+  int smallest = kNoLimit;
+  if (!OffersStrip(decoder, smallest)) Fail("%s: no budget below 2048M is enough for this image", request->input);
+  while (smallest - refused > 1) {
+    const int middle = refused + (smallest - refused) / 2;
+    if (OffersStrip(decoder, middle)) {
+      smallest = middle;
+    } else {
+      refused = middle;
+    }
+  }
+  Fail("%s: a budget of %d bytes is too small for this image, which needs at least %d", request->input, request->budget,
+       smallest);
+}
+
 static void DecodeStrips(Decoder* decoder) {
   IJP2KImage* image = decoder->image;
   const Request* request = decoder->request;
-  if (JP2KImageEstimateSizeofRegionToDecode(image, decoder->codedLevel, request->budget, request->region).width == 0) {
-    Check(decoder, JP2KImageGetErrorDetails(image).code);
-    Fail("a budget of %d bytes is too small for this image", request->budget);
-  }
+  if (!OffersStrip(decoder, request->budget)) FailForBudget(decoder);
   while (!JP2KImageCompletedDecoding(image)) {
     JP2KRect strip;
     Check(decoder, JP2KImageDecodeImageRegion(image, decoder->codedLevel, kWordBits, kMaxWord, 0, NULL, &strip));

@@ -2,6 +2,7 @@
 import os
 import pathlib
 import pty
+import re
 import resource
 import stat
 import struct
@@ -194,6 +195,20 @@ class Parts(ToolTest):
     def test_a_budget_changes_no_sample(self):
         picture = pictures.draw(600, 400, 1)
         self.assert_same(self.decode(self.encode(picture), "--budget", "1M"), picture)
+
+    def test_a_budget_too_small_is_refused_with_the_least_that_works(self):
+        picture = pictures.draw(600, 400, 1)
+        least = {}
+        for tile in 600, 128:
+            with self.subTest(tile=tile):
+                self.encode(picture, "--tile", tile)
+                refusal = self.run_tool("decode", "--budget", 100, "out.jp2", "new").stderr.decode()
+                least[tile] = int(re.fullmatch(r"jp2k-decode: out\.jp2: .* needs at least (\d+)\n", refusal)[1])
+                self.assert_refused(rf"a budget of {least[tile] - 1} bytes .* needs at least {least[tile]}\b", "decode",
+                                    "--budget", least[tile] - 1, "out.jp2", "new")
+                self.assert_same(self.decode(self.folder.joinpath("out.jp2").read_bytes(), "--budget", least[tile]),
+                                 picture)
+        self.assertLess(least[128], least[600])
 
     def test_info(self):
         self.encode(pictures.draw(45, 31, 1, 4095), "--psnr", 40)
