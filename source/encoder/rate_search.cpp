@@ -59,8 +59,10 @@ class LambdaSearch {
     while (mLayer < mNumLayers) {
       const Move move = TryLayer();
       if (mCancelled) return kJP2KCancelled;
-      if (move.endsLayer || ++mTrials >= kMaxTrialsPerLayer) {
-        if (!Advance(move)) return kJP2KCancelled;
+      const bool capped = !move.endsLayer && ++mTrials >= kMaxTrialsPerLayer;
+      if (move.endsLayer || capped) {
+        SettleLayer(capped);
+        if (mCancelled || !Advance(move)) return kJP2KCancelled;
       } else {
         mLambda = move.next;
       }
@@ -76,6 +78,14 @@ class LambdaSearch {
     mLow = gminlambda;
     mLambda = Goal::StartingLambda(mSteepest);
     mGoal.StartLayer(0);
+  }
+
+  // A trial that was given up left the code-blocks after the point where it stopped with the cuts of an earlier one, so
+  // a layer never ends on it. Such a layer, and one that ran out of trials, ends on its fallback, measured whole.
+  void SettleLayer(bool capped) {
+    if (!mHasFallback || !(mGaveUp || (capped && mLambda != mFallback))) return;
+    mLambda = mFallback;
+    Measure(false);
   }
 
   Move TryLayer() {
@@ -107,6 +117,7 @@ class LambdaSearch {
 
   // Too few bytes: the upper limit is found. The threshold falls five-fold until the lower one is found too.
   Move BracketDown(bool last) {
+    if (!last && KeepsEveryVertex()) return EndLayer(mLambda);
     mHigh = mLambda;
     mHighFound = true;
     return TryNext(!mLowFound || last ? mLambda / kBracketingFactor : (mHigh + mLow) * kHalf);
@@ -127,7 +138,7 @@ class LambdaSearch {
   Move Bisect() {
     const bool last = IsLastLayer();
     if (last && !Goal::kJudgesLastLayerTwice) {
-      Measure();
+      Measure(true);
       return EndLayer(mLambda);
     }
     const Verdict verdict = TryLambda(false);
@@ -144,6 +155,7 @@ class LambdaSearch {
 
   Move BisectDown(bool last) {
     if (last) return TryNext(gminlambda);
+    if (KeepsEveryVertex()) return EndLayer(mLambda);
     mHigh = mLambda;
     const float next = mLambda + (mLambda - mLow) * -kHalf;
     if (Goal::kEndsWhenTooFewMeet && IntervalHasCollapsed(mLow, mHigh)) return EndLayer(next);
@@ -165,6 +177,7 @@ class LambdaSearch {
     mHighFound = mLowFound = move.keepsLimits && IsLastLayer();
     mLambda = next;
     mTrials = 0;
+    mGaveUp = mHasFallback = mFallbackIsComplete = false;
     if (mLayer < mNumLayers) mGoal.StartLayer(mLayer);
     return true;
   }
@@ -172,13 +185,19 @@ class LambdaSearch {
   // Cuts every code-block at lambda and judges the result. The interval is tested for collapse as it was when the
   // trial began.
   Verdict TryLambda(bool stopAtFloor) {
-    const Trial trial = Measure();
+    const Trial trial = Measure(true);
     if (mCancelled) return Verdict::kReached;
     if (trial.givenUp) return Goal::kGivenUp;
     return mGoal.Judge(mLayer, trial.measure, mHigh, mLow, stopAtFloor);
   }
 
-  Trial Measure() {
+  Trial Measure(bool mayGiveUp) {
+    const Trial trial = Cut(mayGiveUp);
+    if (!mCancelled) NoteTrial(trial.givenUp);
+    return trial;
+  }
+
+  Trial Cut(bool mayGiveUp) {
     const bool takeAll = IsLastLayer();
     double measure = 0;
     ptrdiff_t index = mLayer;
@@ -191,13 +210,32 @@ class LambdaSearch {
                                      : CodeBlockCut{0, 0};
         mLengths[index] = static_cast<int16_t>(cut.length);
         measure += cut.measure;
-        if (mGoal.GivesUp(mLayer, measure)) return {measure, true};
+        if (mayGiveUp && mGoal.GivesUp(mLayer, measure)) return {measure, true};
       }
       mCancelled = CheckCancelTask(mProgress);
       if (mCancelled) break;
     }
     return {measure, false};
   }
+
+  // The fallback of a layer is its complete trial nearest to those that were given up, and while there is none, the
+  // trial furthest from them, which is the best that the layer can do.
+  void NoteTrial(bool givenUp) {
+    mGaveUp = givenUp;
+    if (givenUp ? !mFallbackIsComplete && (!mHasFallback || IsSafer(mLambda, mFallback))
+                : !mFallbackIsComplete || IsSafer(mFallback, mLambda)) {
+      mFallback = mLambda;
+      mHasFallback = true;
+      mFallbackIsComplete = !givenUp;
+    }
+  }
+
+  // Whether threshold `a` lies further than `b` from the trials that are given up. A goal gives up where it keeps too
+  // many bytes, so below some threshold, or where it keeps too few, above one.
+  static bool IsSafer(float a, float b) { return Goal::kGivenUp == Verdict::kTooManyBytes ? a > b : a < b; }
+
+  // No lower threshold keeps more: every segment of every hull is steeper than this one, or it is 0.
+  bool KeepsEveryVertex() const { return mLambda < gminlambda || mLambda <= 0; }
 
   bool IsLastLayer() const { return mLayer == mNumLayers - 1; }
 
@@ -218,6 +256,10 @@ class LambdaSearch {
   int mStep = 0;    // Of progress.
   int mTrials = 0;  // Of the current layer.
   bool mCancelled = false;
+  bool mGaveUp = false;  // The last trial of the current layer.
+  float mFallback = 0;
+  bool mHasFallback = false;
+  bool mFallbackIsComplete = false;
 };
 
 }  // namespace

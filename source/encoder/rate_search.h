@@ -16,8 +16,9 @@ inline constexpr int kWeightedComponents = 3;
 
 // Both searches work on `numTileComps` tile-components, tile after tile, each given by the buffer of its code-block
 // records and their count. There is a target for each layer, which counts the layers before it too. A layer whose
-// target is 0 or less stays empty, and the last layer otherwise takes every pass that is left. The slopes of a region's
-// code-blocks count `weight` times.
+// target is 0 or less stays empty, and the last layer otherwise takes every pass that is left. A layer whose target
+// lies beyond every threshold takes the best cut that it can, which for a target above all the passes is every pass.
+// The slopes of a region's code-blocks count `weight` times.
 //
 // They return 0, having given every code-block new per-layer records from `layerPool`, or kJP2KCancelled, having left
 // the records alone. `progress` may be null.

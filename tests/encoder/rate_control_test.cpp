@@ -125,6 +125,30 @@ TEST_F(RateControlTest, PicturesHaveThePSNRThatWasAskedFor) {
   }
 }
 
+TEST_F(RateControlTest, APSNRBeyondReachGivesThePictureOfEveryPass) {
+  struct Case {
+    int components, depth, tile;
+  };
+  for (const Case& c : {Case{3, 8, 0}, {1, 8, 64}, {1, 12, 0}, {3, 16, 0}}) {
+    const Picture source = MakeScene(128, 96, c.components, c.depth);
+    const auto encode = [&](int mode, float psnr) {
+      return PSNR(source, Decode(Encode(
+                              source,
+                              [&](JP2KEncOpt& options) {
+                                options.irreversible = 1;
+                                options.rateMode = mode;
+                                options.targetPSNR = psnr;
+                              },
+                              c.tile, c.tile)));
+    };
+    const double everyPass = encode(kJP2KRateNone, 0);
+    for (const double beyond : {1.0, 5.0, 60.0}) {
+      EXPECT_GE(encode(kJP2KRatePSNR, static_cast<float>(everyPass + beyond)), everyPass - 0.5)
+          << c.components << " components at depth " << c.depth << ", " << beyond << " dB beyond";
+    }
+  }
+}
+
 TEST_F(RateControlTest, LayersArePlannedAtEvenStepsOfQuality) {
   TestEncoder encoder(MakeScene(96, 96));
   encoder.options->rateMode = kJP2KRateQuality;

@@ -177,6 +177,16 @@ TEST_F(RateSearchTest, BothSearchesEndWhateverTheSlopesAndTargets) {
   }
 }
 
+// Each code-block has one slope, so a layer takes every pass of all of them or none. The trials past that slope are
+// given up part way, and a layer that ended on one would keep the code-blocks before the point where it stopped.
+TEST_F(RateSearchTest, NoLayerEndsOnATrialThatWasGivenUp) {
+  MadeUpBlocks blocks([](int) { return Pass{3, 1.0}; });
+  ASSERT_EQ(blocks.SearchBytes({5000, blocks.everything.bytes}), kJP2KOk);
+  EXPECT_EQ(blocks.UpTo(1).bytes, 0);
+  ASSERT_EQ(blocks.SearchPSNR({80, kPerfectPSNR}), kJP2KOk);
+  EXPECT_EQ(blocks.UpTo(1).bytes, blocks.everything.bytes);
+}
+
 TEST_F(RateSearchTest, ACancelAtAnyPollLeavesTheEarlierLayers) {
   static Fault cancel;
   JP2KProgressProcs procs{[]() -> JP2KBool { return cancel.Strikes(); }, nullptr, nullptr, nullptr};
