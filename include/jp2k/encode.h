@@ -85,7 +85,8 @@ int JP2KImageUpdateCodestreamSize(IJP2KImage* image, int oldOrder, int size, int
 /* The image's table of 101 quality numbers, of which `count` receives how many are embedded: always 0. NULL on failure.
  */
 int* JP2KImageFindQualityNumbersEmbedded(IJP2KImage* image, int* count);
-/* The steps of progress that compression and writing report. These may be asked before compression. */
+/* The steps of progress that compression and writing report. These may be asked before compression. Neither these
+ * nor the table of quality numbers change the options, so asking changes no file. */
 int JP2KImageNumProgresionStepsInCompressImage(IJP2KImage* image);
 int JP2KImageNumProgressionStepsInEncodeImage(IJP2KImage* image);
 

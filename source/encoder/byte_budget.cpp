@@ -1,6 +1,7 @@
 // From the host's request, in any rate mode, to the bytes of coded colour data that each layer may hold.
 #include <algorithm>
 
+#include "base/scope_guards.h"
 #include "encoder/encoder_state.h"
 #include "encoder/size_model.h"
 #include "encoder/written_components.h"
@@ -107,6 +108,16 @@ int PlanLowerLayers(IJP2KImage& image, int budget, int requested, int* targets) 
   return count;
 }
 
+// The budget that rate control would start from. Working it out may set options, which belong to the host and decide
+// what is written, so they are put back as they were: asking changes no file. Before there are data it would be 0.
+int BudgetInQuestion(IJP2KImage& image) {
+  JP2KEncOpt& options = *image.mEncOpt;
+  const bool hasData = image.mCompressed && image.mEncoderState->stage != EncoderStage::kTileByTile;
+  if (!hasData || options.byteBudget != kNoByteBudget) return options.byteBudget;
+  const ScopeExit restore([&options, saved = options] { options = saved; });
+  return image.ComputeDesiredRawBitstreamSize();
+}
+
 }  // namespace
 
 int IJP2KImage::FindHeuristicBsLen(unsigned int total) {
@@ -157,12 +168,6 @@ int IJP2KImage::ComputeNumLayersAndRawPCRDLayerBitrates(int** targets, int* numL
 
 int IJP2KImage::GetNumQualitiesEmbedded() {
   RequireUsableEncoder();
-  // A budget that was fixed before the data exist would be 0, and would stay so.
-  if (!mCompressed || mEncoderState->stage == EncoderStage::kTileByTile) return 0;
-  if (mEncOpt->keepEverything == 0 && mEncOpt->rateMode == kJP2KRateTargetSize) {
-    ComputeQualityForTotalStreamLength(mEncOpt->targetSize);
-  }
-  if (mEncOpt->byteBudget == kNoByteBudget) mEncOpt->byteBudget = ComputeDesiredRawBitstreamSize();
   return 0;
 }
 
@@ -170,6 +175,6 @@ int* IJP2KImage::FindQualityNumbersEmbedded(int* count) {
   constexpr int kTinyBudget = 100;
   if (count == nullptr) ThrowError(kJP2KInvalidArgument, {kOriginImage, __LINE__});
   *count = GetNumQualitiesEmbedded();
-  if (mEncOpt->byteBudget <= kTinyBudget) mQualityTable[0] = mQuality;
+  if (BudgetInQuestion(*this) <= kTinyBudget) mQualityTable[0] = mQuality;
   return mQualityTable;
 }

@@ -242,6 +242,36 @@ TEST_F(RateControlTest, AskingForTheStepsBeforeCompressionDoesNotFixTheBudget) {
   EXPECT_NEAR(encoder.out.data.size(), 9000, 135);
 }
 
+TEST_F(RateControlTest, AskingAfterCompressionChangesNeitherTheFileNorTheOptions) {
+  using Question = void (*)(IJP2KImage*);
+  const Question questions[] = {
+      [](IJP2KImage*) {},
+      [](IJP2KImage* image) { JP2KImageNumProgressionStepsInEncodeImage(image); },
+      [](IJP2KImage* image) {
+        int count = 0;
+        JP2KImageFindQualityNumbersEmbedded(image, &count);
+      },
+  };
+  const Picture source = MakeScene(256, 256);
+  for (const int mode : {kJP2KRateTargetSize, kJP2KRateQuality, kJP2KRateFileSize}) {
+    const auto encode = [&](Question ask) {
+      TestEncoder encoder(source, 64, 64);
+      AskForBytes(*encoder.options, mode, 0, 8000);
+      encoder.options->quality = 20;
+      Compress(encoder);
+      const JP2KEncOpt before = *encoder.options;
+      ask(encoder.image.get());
+      EXPECT_EQ(encoder.options->byteBudget, before.byteBudget);
+      EXPECT_EQ(encoder.options->quality, before.quality);
+      EXPECT_EQ(encoder.options->layers, before.layers);
+      Write(encoder, 20);
+      return encoder.out.data;
+    };
+    const Bytes unasked = encode(questions[0]);
+    for (const Question ask : questions) EXPECT_TRUE(encode(ask) == unasked) << "mode " << mode;
+  }
+}
+
 // ---- Size queries ----
 
 TEST_F(RateControlTest, TheBoundsHoldTheRealSize) {
