@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/progress.h"
 #include "base/scope_guards.h"
@@ -123,12 +124,13 @@ class LambdaSearch {
     return TryNext(!mLowFound || last ? mLambda / kBracketingFactor : (mHigh + mLow) * kHalf);
   }
 
-  // Too many bytes: the lower limit is found. The threshold grows five-fold while it is small, and otherwise the
-  // steepest slope is the upper limit.
+  // Too many bytes: the lower limit is found. The threshold grows five-fold while it is small, from the lowest slope if
+  // it is 0, and otherwise the steepest slope is the upper limit.
   Move BracketUp(bool last) {
     mLow = mLambda;
     mLowFound = true;
-    const float grown = mSteepest <= kBracketingFactor * mLambda ? mSteepest : kBracketingFactor * mLambda;
+    const float from = mLambda > 0 ? mLambda : std::max(gminlambda, std::numeric_limits<float>::denorm_min());
+    const float grown = mSteepest <= kBracketingFactor * from ? mSteepest : kBracketingFactor * from;
     if (std::round(grown) == 0 && !mHighFound) return TryNext(grown);
     if (!mHighFound) mHigh = mSteepest;
     mHighFound = true;

@@ -187,6 +187,17 @@ TEST_F(RateSearchTest, NoLayerEndsOnATrialThatWasGivenUp) {
   EXPECT_EQ(blocks.UpTo(1).bytes, blocks.everything.bytes);
 }
 
+// A layer whose target lies above that of the last starts from the threshold 0, which keeps too much. It must still cut
+// every code-block at one threshold, as it does when the last target is larger.
+TEST_F(RateSearchTest, ALayerAboveTheLastTargetIsCutAsAnyOther) {
+  MadeUpBlocks blocks = LifelikeBlocks();
+  ASSERT_EQ(blocks.SearchBytes({5000, blocks.everything.bytes}), kJP2KOk);
+  const MadeUpBlocks::Outcome usual = blocks.UpTo(1);
+  ASSERT_EQ(blocks.SearchBytes({5000, 4000}), kJP2KOk);
+  EXPECT_NEAR(blocks.UpTo(1).bytes, usual.bytes, 50);
+  EXPECT_NEAR(blocks.UpTo(1).squaredError, usual.squaredError, usual.squaredError * 0.05);
+}
+
 TEST_F(RateSearchTest, ACancelAtAnyPollLeavesTheEarlierLayers) {
   static Fault cancel;
   JP2KProgressProcs procs{[]() -> JP2KBool { return cancel.Strikes(); }, nullptr, nullptr, nullptr};
