@@ -71,7 +71,7 @@ JP2KImageDims JP2KImageEstimateSizeofRegionToDecode(IJP2KImage* image, int level
  * would, or with NULL into that tile's output images. `strip` receives its place on the turned canvas at `level`, and
  * is all zeros after a failure, and if the strip has no sample at that level. A buffer that `out` already has is not
  * released, and the output images of other tiles stay: the budget covers neither. Sub-sampled components are
- * interpolated from the strip alone, and so may differ a little from the whole tile's.
+ * interpolated as in the whole tile, so a strip holds the same samples as that part of the tile.
  *
  * A strip that fails is passed over. A call that is refused with kJP2KInvalidArgument for its arguments, for a stream
  * that cannot seek, or because no estimate has offered a strip, changes nothing and brings the end no nearer. */

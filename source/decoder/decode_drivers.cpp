@@ -62,7 +62,7 @@ void DeliverTile(JP2KTile& tile, int level, const SampleFormat& format) {
   const bool mayResume = image.IncrementalDecodingIsEnabled() && level < image.GetMaxRes() && tile.mResumable;
   if (!mayResume) tile.FreeDataStructs();
   image.InverseWavTransform(tile.mTileIndex, level);
-  image.FinishPlanes(tile.mTileIndex, box, format);
+  image.FinishPlanes(tile.mTileIndex, level, box, format);
 }
 
 void ReturnToFirstTilePart(IJP2KImage& image) {

@@ -24,13 +24,15 @@ void Recast(const IJP2KTileComponent& component, const SampleFormat& format, JP2
                                                   format.bits, format.max, format.min, kRecastNominal, orientation);
 }
 
-// Upsampling starts from the top-left corner, so it is done upright whatever the orientation.
-void UpsampleAndTurn(const IJP2KTileComponent& component, const JP2KRect& box, int bits,
+// Upsampling starts from the top-left corner, so it is done upright whatever the orientation. The plane holds the
+// samples that the box draws on at `level`, as the tile places them.
+void UpsampleAndTurn(const IJP2KTileComponent& component, int level, const JP2KRect& box, int bits,
                      JP2KImageOrientation orientation) {
   const IJP2KTileGeometry& geometry = *component.GetTileGeometryParams();
+  const SampleSpread spread = geometry.SpreadOver(box, level, component.GetParentImagePtr()->GetMaxRes());
   IJP2KImageData& plane = *component.GetOutputImage();
   plane.SetSampleBits(bits);
-  plane.Interpolate(Width(box), Height(box), geometry.XRsiz, geometry.YRsiz);
+  plane.Interpolate(Width(box), Height(box), geometry.XRsiz, geometry.YRsiz, spread.phaseX, spread.phaseY);
   plane.Turn(orientation);
 }
 
@@ -100,7 +102,7 @@ bool IJP2KImage::DecodedTileIsSimpleRGB8bit(int tile) const {
   return TileSignalsComponentTransform(tile) || mDecOpt->convertYCbCr != 0;
 }
 
-void IJP2KImage::FinishPlanes(int tile, const JP2KRect& box, const SampleFormat& format) {
+void IJP2KImage::FinishPlanes(int tile, int level, const JP2KRect& box, const SampleFormat& format) {
   const bool wantsPlainBytes = format.bits == 8 && format.max == UINT8_MAX && format.min == 0;
   const bool fused = wantsPlainBytes && mOrientation == kJP2KUpright && DecodedTileIsSimpleRGB8bit(tile);
   if (fused) {
@@ -111,7 +113,7 @@ void IJP2KImage::FinishPlanes(int tile, const JP2KRect& box, const SampleFormat&
   for (const IJP2KTileComponent* component : mTiles[tile]) {
     if (component->GetOutputImage() == nullptr) continue;
     if (!fused) Recast(*component, format, IsSubSampled(*component) ? kJP2KUpright : mOrientation);
-    if (IsSubSampled(*component)) UpsampleAndTurn(*component, box, format.bits, mOrientation);
+    if (IsSubSampled(*component)) UpsampleAndTurn(*component, level, box, format.bits, mOrientation);
   }
   if (!fused) ConvertDeclaredYcc(tile, format.bits);
   mTiles[tile].mOutputBits = format.bits;

@@ -1,6 +1,31 @@
 #include "geometry/tile_geometry.h"
 
+#include <algorithm>
+#include <cassert>
+#include <tuple>
+#include <utility>
+
 #include "jp2k/result.h"
+
+namespace {
+
+struct Span {
+  int start;
+  int end;
+  int phase;
+};
+
+// One axis of SpreadOver: the rectangle's `start` and `end`, the tile's first column, the tile-component's samples.
+Span SpreadAlong(int start, int end, int tileStart, int first, int stop, int step) {
+  if (step == 1) return {start, end, 0};
+  if (end <= start) return {first, first, 0};
+  const int offset = start - tileStart;
+  const int last = std::max(first, stop - 1);
+  return {std::min(first + offset / step, last), std::min(first + (end - 1 - tileStart) / step + 2, stop),
+          offset % step};
+}
+
+}  // namespace
 
 int IJP2KTileGeometry::InitIJP2KTileGeometry(int componentIndex, int tileIndex, int depth, int xStep, int yStep, int x0,
                                              int x1, int y0, int y1, JP2KBlkAllocator* pool) {
@@ -45,6 +70,24 @@ void IJP2KTileGeometry::GetResolutionCoords(const JP2KRect* rect, int level, int
 
 JP2KRect IJP2KTileGeometry::MapCanvasCoordRectToComponentRect(const JP2KRect* rect) const {
   return SubSampled(*rect, XRsiz, YRsiz);
+}
+
+SampleSpread IJP2KTileGeometry::SpreadOver(const JP2KRect& rect, int level, int levels) const {
+  assert(imageGeometry != nullptr);
+  const JP2KRect tileBox = AtLevel(imageGeometry->TileBox(tile), levels, level);
+  const JP2KRect samples = ResolutionBox(level, levels);
+  const Span x = SpreadAlong(rect.x0, rect.x1, tileBox.x0, samples.x0, samples.x1, XRsiz);
+  const Span y = SpreadAlong(rect.y0, rect.y1, tileBox.y0, samples.y0, samples.y1, YRsiz);
+  return {{x.start, y.start, x.end, y.end}, x.phase, y.phase};
+}
+
+JP2KRect IJP2KTileGeometry::MapStripToComponentRect(const JP2KRect* strip, int level, int levels) const {
+  JP2KRect samples = MapCanvasCoordRectToComponentRect(strip);
+  if (XRsiz == 1 && YRsiz == 1) return samples;
+  const JP2KRect spread = AtLevel(SpreadOver(AtLevel(*strip, levels, level), level, levels).samples, level, levels);
+  if (XRsiz != 1) std::tie(samples.x0, samples.x1) = std::pair(spread.x0, spread.x1);
+  if (YRsiz != 1) std::tie(samples.y0, samples.y1) = std::pair(spread.y0, spread.y1);
+  return Intersection(samples, box);
 }
 
 JP2KRect IJP2KTileGeometry::MapRectToLowerRes(const JP2KRect* rect, int from, int to) const {

@@ -5,6 +5,15 @@
 
 class JP2KBlkAllocator;
 
+// The samples of a sub-sampled component that a rectangle of the canvas draws on, at one resolution level. A tile is
+// upsampled from its first sample, which stands on the tile's first column and row, with one sample every XRsiz
+// columns and YRsiz rows from there; a part of the tile is upsampled the same way.
+struct SampleSpread {
+  JP2KRect samples;  // Those under the rectangle and their neighbours to the right and below, in the tile-component.
+  int phaseX;        // The columns between the first sample's column and the rectangle's first, less than XRsiz.
+  int phaseY;
+};
+
 // Owns nothing.
 struct IJP2KTileGeometry {
   const IJP2KImageGeometry* imageGeometry;  // Null when it was made from explicit values.
@@ -37,6 +46,11 @@ struct IJP2KTileGeometry {
   void GetResolutionCoords(const JP2KRect* rect, int level, int levels, int* x0, int* x1, int* y0, int* y1) const;
 
   JP2KRect MapCanvasCoordRectToComponentRect(const JP2KRect* rect) const;
+  // For a rectangle of this tile at `level` of `levels`. Needs the image geometry.
+  SampleSpread SpreadOver(const JP2KRect& rect, int level, int levels) const;
+  // The samples at full size that a strip of this tile, at full size on the canvas, needs for its output at `level`.
+  // A sub-sampled axis takes those of SpreadOver, so that the strip is upsampled as its tile is.
+  JP2KRect MapStripToComponentRect(const JP2KRect* strip, int level, int levels) const;
   JP2KRect MapRectToLowerRes(const JP2KRect* rect, int from, int to) const;
   JP2KRect MapCanvasCoordRectToLowerResComponentRect(const JP2KRect* rect, int from, int to) const;
 };

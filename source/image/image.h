@@ -191,10 +191,10 @@ struct IJP2KImage {
   // Reads the tile's packets into coefficients: into whole planes, or for a `strip` into slots. False if the stream has
   // no tile-part of the tile. The caller frees the tile's decode structures on every way out.
   bool ReadTile(int tile, int level, const JP2KRect* strip);
-  // Both leave finished, turned output images of `box`, which is in canvas coordinates at the decoded level: the first
-  // from reconstructed planes, the second for a tile without data. The second can leave out skipped components, and
-  // the first leaves out those without an output image.
-  void FinishPlanes(int tile, const JP2KRect& box, const SampleFormat& format);
+  // Both leave finished, turned output images of `box`, which is in canvas coordinates at the decoded `level`: the
+  // first from reconstructed planes, the second for a tile without data. The second can leave out skipped components,
+  // and the first leaves out those without an output image.
+  void FinishPlanes(int tile, int level, const JP2KRect& box, const SampleFormat& format);
   void FillWithMidGrey(int tile, const JP2KRect& box, const SampleFormat& format, bool honourSkipping);
 
   // ---- Region decoding (region/) ----

@@ -44,7 +44,7 @@ int IJP2KTileComponent::InitDecodeDataStructs(int level, const JP2KRect* strip) 
 
 int IJP2KTileComponent::InitializeSubBandsForDecode(int level, const JP2KRect* strip) {
   const int levels = mDecodeParams->coding->levels;
-  const JP2KRect samples = mTileGeometry->MapCanvasCoordRectToComponentRect(strip);
+  const JP2KRect samples = mTileGeometry->MapStripToComponentRect(strip, level, mParentImage->GetMaxRes());
   BuildBandTable(level);
   mSbRects = NewZeroed<JP2KRect>(NumBands(levels), mDecodeParams->allocatorA);
   MapImageCoordsToSubBandCoords(levels, &samples, mSbRects, mSubBandArray);

@@ -100,7 +100,7 @@ int IJP2KImage::DecodeTile_Roi(int tileIndex, int level, int bits, int max, int 
     tile.ResetFirstBandDecodedFlag();
     tile.UpdateTotalAreaDecoded(rect);
     tile.FreeCachedDataIfLastBand(level, mMaxRes);
-    FinishPlanes(tileIndex, *rect, format);
+    FinishPlanes(tileIndex, level, *rect, format);
   } else {
     FillWithMidGrey(tileIndex, *rect, format, /*honourSkipping=*/true);
   }

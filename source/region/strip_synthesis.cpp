@@ -127,27 +127,12 @@ void DoIncrementalInverseTransform_float(const StripSource& source, int level, C
                   [&](const WaveletPlane<float>& plane) { InverseTransform97(plane, steps, /*start=*/0); });
 }
 
-// A thin strip can fall between the samples of a sub-sampled component. It then takes a neighbour, from the margin.
-void WidenIfEmpty(int* start, int* end, int boxStart, int boxEnd) {
-  if (*start < *end || boxStart == boxEnd) return;
-  *start = std::max(*start - 1, boxStart);
-  *end = *start + 1;
-}
-
-JP2KRect SamplesOfStrip(const StripSource& source, int level) {
-  const JP2KRect box = AtLevel(source.box, source.levels, level);
-  JP2KRect rect = AtLevel(source.strip, source.levels, level);
-  WidenIfEmpty(&rect.x0, &rect.x1, box.x0, box.x1);
-  WidenIfEmpty(&rect.y0, &rect.y1, box.y0, box.y1);
-  return rect;
-}
-
 template <class Sample>
 void Reconstruct(const StripSource& source, int level, void (*doLevel)(const StripSource&, int, Composite<Sample>*)) {
   Composite<Sample> resolution = LowestResolution<Sample>(source);
   for (int next = 1; next <= level; ++next) doLevel(source, next, &resolution);
 
-  const JP2KRect rect = SamplesOfStrip(source, level);
+  const JP2KRect rect = AtLevel(source.strip, source.levels, level);
   IJP2KImageData& output = *source.component.GetOutputImage();
   JP2KBufID_I* buffer = JP2KAllocBuf(CheckedSize(Area(rect), sizeof(Sample)));
   output.InitIJP2KImageData(Width(rect), Height(rect), sizeof(Sample), output.GetImageBufferType(), buffer);
@@ -162,8 +147,8 @@ int IJP2KImage::InverseWavTransform_roi(int tile, int level, const JP2KRect* rec
     if (!component->HasOutput()) continue;
     const IJP2KTileGeometry& geometry = *component->GetTileGeometryParams();
     const LockedBuffer<const float> pool(component->mDecodedRoiData);
-    const StripSource source{*component, pool.data(), geometry.MapCanvasCoordRectToComponentRect(rect), geometry.box,
-                             mMaxRes};
+    const StripSource source{*component, pool.data(), geometry.MapStripToComponentRect(rect, level, mMaxRes),
+                             geometry.box, mMaxRes};
     if (component->GetDecodeParams()->coding->irreversible) {
       Reconstruct(source, level, DoIncrementalInverseTransform_float);
     } else {

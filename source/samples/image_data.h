@@ -76,9 +76,10 @@ struct IJP2KImageData {
   // Turns the samples clockwise as they are. Returns 0, or kJP2KInvalidArgument for an orientation out of range.
   int Turn(JP2KImageOrientation orientation);
 
-  // Bilinear upsampling: sample (x, y) goes to (x * stepX, y * stepY), the last column and row are repeated, and what
-  // falls outside the new size is cut off. A plane without samples becomes mid-grey. Returns 0.
-  int Interpolate(int newWidth, int newHeight, int stepX, int stepY);
+  // Bilinear upsampling: sample (x, y) goes to (x * stepX - phaseX, y * stepY - phaseY), the last column and row are
+  // repeated, and what falls outside the new size is cut off. The phases are less than the steps. A plane without
+  // samples becomes mid-grey. Returns 0.
+  int Interpolate(int newWidth, int newHeight, int stepX, int stepY, int phaseX = 0, int phaseY = 0);
   // Keeps a rectangle of a recast plane; a plane of 4-byte samples stays whole. Returns 0, or kJP2KInvalidArgument for
   // a rectangle that leaves the plane.
   int CropData(int x0, int x1, int y0, int y1);

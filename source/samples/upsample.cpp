@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "base/numeric.h"
@@ -46,6 +47,8 @@ struct Upsampling {
   JP2KImageDims to;
   int stepX;
   int stepY;
+  int phaseX;  // Where the new plane starts in the first cell.
+  int phaseY;
   int bits;
   bool plainWords;  // The samples are 4-byte words as they stand.
 };
@@ -72,19 +75,20 @@ class Upsampler {
         mBottom{RealRow(3), RealRow(4)} {
     const int64_t lastColumn = int64_t{job.from.width - 1} * job.stepX;
     for (int x = 0; x < job.to.width; ++x) {
-      mLeftWeights[x] = x < lastColumn ? NearWeight<Real>(x % job.stepX, job.stepX) : 1;
+      const int64_t place = int64_t{x} + job.phaseX;
+      mLeftWeights[x] = place < lastColumn ? NearWeight<Real>(static_cast<int>(place % job.stepX), job.stepX) : 1;
     }
   }
 
   void Run(const uint8_t* from, uint8_t* to) {
     Stretch(from, 0, mBottom);
-    for (int row = 0, y = 0; y < mJob.to.height; ++row) {
+    for (int row = 0, y = 0, offset = mJob.phaseY; y < mJob.to.height; ++row, offset = 0) {
       std::swap(mTop, mBottom);
       const bool isLast = row == mJob.from.height - 1;
       Stretch(from, isLast ? row : row + 1, mBottom);
       const int rowsLeft = mJob.to.height - y;
-      const int numRows = isLast ? rowsLeft : std::min(mJob.stepY, rowsLeft);
-      UpsampleRectangle(to + y * RowBytes(), numRows, isLast);
+      const int numRows = isLast ? rowsLeft : std::min(mJob.stepY - offset, rowsLeft);
+      UpsampleRectangle(to + y * RowBytes(), offset, numRows, isLast);
       y += numRows;
     }
   }
@@ -97,10 +101,11 @@ class Upsampler {
   Real* RealRow(int index) const { return mRealRows.data() + ptrdiff_t{index} * mJob.to.width; }
   int64_t RowBytes() const { return PackedRowBytes(mJob.to.width, mJob.bits); }
 
-  // Fills all the cells between two source rows at once. Below the last one, that row is repeated.
-  void UpsampleRectangle(uint8_t* rows, int numRows, bool isLast) {
+  // Fills all the cells between two source rows at once, from `offset` rows below the upper one. Below the last one,
+  // that row is repeated.
+  void UpsampleRectangle(uint8_t* rows, int offset, int numRows, bool isLast) {
     for (int y = 0; y < numRows; ++y) {
-      BlendRow(isLast ? 1 : NearWeight<Real>(y, mJob.stepY), mWords.data());
+      BlendRow(isLast ? 1 : NearWeight<Real>(offset + y, mJob.stepY), mWords.data());
       Store(rows + y * RowBytes());
     }
   }
@@ -109,11 +114,13 @@ class Upsampler {
     Load(plane + row * PackedRowBytes(mJob.from.width, mJob.bits));
     const int last = mJob.from.width - 1;
     const int width = mJob.to.width;
-    const auto inCells = static_cast<int>(std::min<int64_t>(int64_t{last} * mJob.stepX, width));
-    for (int offset = 0; offset < std::min(mJob.stepX, inCells); ++offset) {
-      for (int64_t x = offset, column = 0; x < inCells; x += mJob.stepX, ++column) {
-        stretched.left[x] = Words::ToReal(mWords[column]);
-        stretched.right[x] = Words::ToReal(mWords[column + 1]);
+    const auto inCells = static_cast<int>(std::clamp<int64_t>(int64_t{last} * mJob.stepX - mJob.phaseX, 0, width));
+    for (int x = 0, column = 0, offset = mJob.phaseX; x < inCells; ++x) {
+      stretched.left[x] = Words::ToReal(mWords[column]);
+      stretched.right[x] = Words::ToReal(mWords[column + 1]);
+      if (++offset == mJob.stepX) {
+        offset = 0;
+        ++column;
       }
     }
     std::fill(stretched.left + inCells, stretched.left + width, Words::ToReal(mWords[last]));
@@ -173,11 +180,13 @@ void FillMidGrey(const Upsampling& job, uint8_t* to) {
 
 }  // namespace
 
-int IJP2KImageData::Interpolate(int newWidth, int newHeight, int stepX, int stepY) {
+int IJP2KImageData::Interpolate(int newWidth, int newHeight, int stepX, int stepY, int phaseX, int phaseY) {
   const int bits = GetSampleBits();
   if (bits == 0 || (mKind != kJP2KIntegerSamples && !HoldsCoefficients())) return kJP2KOk;
-  const Upsampling job{{mWidth, mHeight},  {newWidth, newHeight}, std::max(stepX, 1), std::max(stepY, 1), bits,
-                       HoldsCoefficients()};
+  const Upsampling job{
+      {mWidth, mHeight},  {newWidth, newHeight}, std::max(stepX, 1), std::max(stepY, 1), phaseX, phaseY, bits,
+      HoldsCoefficients()};
+  assert(phaseX >= 0 && phaseX < job.stepX && phaseY >= 0 && phaseY < job.stepY);
 
   OwnedBuffer output(JP2KAllocBuf(ComputeBufferSizeInBytes(newWidth, newHeight, bits)));
   if (newWidth > 0 && newHeight > 0) {

@@ -59,8 +59,8 @@ TEST_F(StripSamples, MatchForAnyOriginTilingPrecinctsLevelOrientationDepthAndBud
 }
 
 // The same over sub-sampled components, code-block styles, markers, a region of interest, tile-parts cut in every way,
-// and incremental decoding. Only components at full size are compared: the others are upsampled from the strip alone.
-// The upright 8-bit reference of a 9/7 colour image takes the fused road, which may round a sample the other way.
+// and incremental decoding. The upright 8-bit reference of a 9/7 colour image takes the fused road, which may round a
+// sample the other way.
 TEST_F(StripSamples, MatchOverSubSamplingCodingStylesAndTilePartDivisions) {
   constexpr Division kDivisions[] = {Division::kNone, Division::kByLevel, Division::kByLayer, Division::kByComponent,
                                      Division::kEveryFifthPacket};
@@ -79,8 +79,6 @@ TEST_F(StripSamples, MatchOverSubSamplingCodingStylesAndTilePartDivisions) {
     spec.roiShift = dice.Between(0, 1) * dice.Between(1, 6);
     RegionHost host(Codestream(spec, kDivisions[dice.Between(0, 4)], dice.Between(0, 1) == 1));
     if (dice.Between(0, 1)) JP2KImageIncrementalDecodingIsRequired(host.image.get());
-    const auto isFullSize = [](const ComponentSpec& c) { return c.dx == 1 && c.dy == 1; };
-    host.comparedComponents = !isSubSampled ? SIZE_MAX : isFullSize(spec.components[0]) ? 1 : 0;
     host.tolerance = spec.coding.irreversible ? 1 : 0;
     for (const JP2KImageOrientation orientation : kOrientations) {
       const int level = std::max(0, host.levels() - dice.Between(0, 2));
@@ -202,36 +200,29 @@ TEST_F(StripSamples, MatchWhereTheFileEndsInACodeBlockThatTheStripSkips) {
   }
 }
 
-// Where the whole tile shows the first sample that a sub-sampled component has in `start` .. `end`, or else the one
-// before.
-int PlaceOfFirstSample(int start, int end, int origin, int step) {
-  const int first = CeilDiv(origin, step);
-  const int sample = std::min(CeilDiv(origin + start, step), CeilDiv(origin + end, step) - 1);
-  return std::max(sample - first, 0) * step;
-}
-
-TEST_F(StripSamples, SubSampledPlanesHaveTheStripsSizeAndStartWithItsFirstSample) {
-  StreamSpec spec = OddTile();
-  spec.components = {{1, 1}, {2, 3}, {7, 2}};
-  RegionHost host(Codestream(spec));
-  host.planar = true;
-  host.comparedComponents = 1;
-  const auto expectPlane = [&](const Plane& upright, const JP2KRect& place, int c) {
-    ASSERT_EQ(std::pair(upright.width, upright.height), std::pair(Width(place), Height(place)));
-    const int x = PlaceOfFirstSample(place.x0, place.x1, spec.image.x0, spec.components[c].dx);
-    const int y = PlaceOfFirstSample(place.y0, place.y1, spec.image.y0, spec.components[c].dy);
-    EXPECT_EQ(upright.at(0, 0), host.Whole(2)[c].at(x, y));
-  };
-  for (int turns = 0; turns < 4; ++turns) {
-    host.SetOrientation(kOrientations[turns]);
-    // The last two fall between the columns of the third component.
-    for (const JP2KRect& region : {JP2KRect{2, 5, 90, 77}, JP2KRect{130, 96, 131, 97}, JP2KRect{0, 0, 2, 60}}) {
-      for (host.Start(2, region); !host.Completed();) {
-        const Strip strip = host.Next(2);
-        ASSERT_EQ(strip.result, kJP2KOk);
-        host.ExpectRightSamples(strip, 2);
-        const Picture upright = Turn(strip.samples, kOrientations[(4 - turns) % 4]);
-        for (const int c : {1, 2}) expectPlane(upright[c], host.Place(strip, 2), c);
+// A strip upsamples a sub-sampled component from the samples where its tile places them, and from their neighbours
+// beyond the strip's edges, so the strips of any region, in any orientation and under any budget, give the whole tile.
+TEST_F(StripSamples, SubSampledComponentsMatchTheWholeTileInEveryStrip) {
+  const std::vector<ComponentSpec> samplings[] = {{{1, 1}, {2, 2}, {2, 2}}, {{1, 1}, {2, 3}, {7, 2}}, {{3, 1}, {1, 4}}};
+  const JP2KRect regions[] = {{0, 0, 131, 97}, {1, 1, 100, 90}, {2, 5, 90, 77}, {33, 20, 34, 71}, {0, 0, 2, 60}};
+  for (const bool irreversible : {false, true}) {
+    for (const std::vector<ComponentSpec>& components : samplings) {
+      StreamSpec spec = OddTile(irreversible);
+      spec.components = components;
+      RegionHost host(Codestream(spec));
+      host.tolerance = irreversible ? 1 : 0;
+      for (const JP2KRect& region : regions) {
+        for (const JP2KImageOrientation orientation : kOrientations) {
+          SCOPED_TRACE(testing::Message() << components[1].dx << "x" << components[1].dy << " at " << region.x0 << ", "
+                                          << region.y0 << ", turned " << orientation);
+          host.planar = orientation == kJP2KTurn90;
+          host.SetOrientation(orientation);
+          host.Start(2, region, orientation == kJP2KTurn180 ? 15000 : 0);
+          const int calls = host.ExpectRegion(2, region);
+          if (Area(region) > 1000) {
+            EXPECT_GT(calls, 2);
+          }
+        }
       }
     }
   }

@@ -252,6 +252,30 @@ TEST_F(Upsampling, AgreesWithTheSingleCellAndOnlyCutsOffWhenTooSmall) {
   }
 }
 
+// A part of a plane that starts some way into a cell, as a strip does, gets the samples of the whole plane there.
+TEST_F(Upsampling, APartThatStartsWithinACellMatchesTheWhole) {
+  const Values source = RandomValues(4 * 3, 16);
+  Plane whole(4, 16, source);
+  whole.Interpolate(14, 17, 3, 5);
+  const Values expected = whole.Samples();
+  for (int x = 0; x < 4 * 3; ++x) {
+    for (int y = 0; y < 3 * 5; ++y) {
+      const int column = x / 3;
+      const int row = y / 5;
+      Values tail;
+      for (int i = row * 4 + column; i < 12; ++i) {
+        if (i % 4 >= column) tail.push_back(source[i]);
+      }
+      Plane part(4 - column, 16, tail);
+      part.Interpolate(14 - x, 17 - y, 3, 5, x - 3 * column, y - 5 * row);
+      const Values samples = part.Samples();
+      for (int i = 0; i < (14 - x) * (17 - y); ++i) {
+        ASSERT_EQ(samples[i], expected[(y + i / (14 - x)) * 14 + x + i % (14 - x)]) << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST_F(Upsampling, PlaneWithoutSamplesBecomesMidGrey) {
   for (const auto& [bits, grey] : {std::pair{4, 8U}, {8, 0x80U}, {12, 0x800U}, {16, 0x8080U}}) {
     Plane plane(1, bits, {});
