@@ -34,11 +34,19 @@ bool KeepsEveryTile(const Axis& axis, int factor) {
   return true;
 }
 
-void DivideOutCommonFactor(Axis* axis, const ScratchArray<int>& steps) {
-  const int factor = std::accumulate(steps.begin(), steps.end(), 0, [](int a, int b) { return std::gcd(a, b); });
-  if (!KeepsEveryTile(*axis, factor)) return;
-  *axis = axis->DividedBy(factor);
-  for (int& step : steps) step /= factor;
+int CommonFactor(const ScratchArray<int>& steps) {
+  return std::accumulate(steps.begin(), steps.end(), 0, [](int a, int b) { return std::gcd(a, b); });
+}
+
+// A sub-sampling that all components share is taken off the canvas only where that leaves its shape: on both axes by
+// one factor, and with every tile keeping samples. Otherwise the components are interpolated to the whole canvas.
+void DivideOutCommonFactor(Axis* x, Axis* y, const ScratchArray<int>& xSteps, const ScratchArray<int>& ySteps) {
+  const int factor = CommonFactor(xSteps);
+  if (factor != CommonFactor(ySteps) || !KeepsEveryTile(*x, factor) || !KeepsEveryTile(*y, factor)) return;
+  *x = x->DividedBy(factor);
+  *y = y->DividedBy(factor);
+  for (int& step : xSteps) step /= factor;
+  for (int& step : ySteps) step /= factor;
 }
 
 template <class Value>
@@ -103,10 +111,7 @@ void InitHostGeometry(IJP2KImageGeometry* geometry, const IJP2KImageGeometry& co
   Axis y{coded.Ysiz, coded.YOsiz, coded.YTsiz, coded.YTOsiz};
   const ScratchArray<int> xSteps = AsInts(coded.XRsiz, coded.numComponents);
   const ScratchArray<int> ySteps = AsInts(coded.YRsiz, coded.numComponents);
-  if (!StatesImageSize(format)) {
-    DivideOutCommonFactor(&x, xSteps);
-    DivideOutCommonFactor(&y, ySteps);
-  }
+  if (!StatesImageSize(format)) DivideOutCommonFactor(&x, &y, xSteps, ySteps);
   geometry->InitImageGeometry(x.end, y.end, x.start, y.start, x.tileSize, y.tileSize, x.tileStart, y.tileStart,
                               xSteps.data(), ySteps.data(), coded.numComponents, coded.bitDepths);
 }

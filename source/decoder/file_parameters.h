@@ -10,7 +10,7 @@
 void InitCodedGeometry(IJP2KImageGeometry* geometry, const __JP2KTileComponentHdr__& header);
 
 // The canvas that the host sees. Unless an image header box states its size, a sub-sampling factor that all components
-// share is divided out, in each direction in which every tile then keeps its samples. `format` may be null.
+// share on both axes is divided out of both, where every tile then keeps its samples. `format` may be null.
 void InitHostGeometry(IJP2KImageGeometry* geometry, const IJP2KImageGeometry& coded, const JP2KFileFormat* format);
 
 // Replaces the contents of `parameters`, which then borrow the records of `format`.

@@ -36,7 +36,8 @@ TEST_F(DecoderStartTest, AFailedStartLeavesNoDecoder) {
   }
 }
 
-TEST_F(DecoderStartTest, ACommonSubSamplingIsDividedOutWhereEveryTileKeepsItsSamples) {
+// Only from both axes at once, so that the canvas keeps its shape.
+TEST_F(DecoderStartTest, ACommonSubSamplingIsDividedOutOfBothAxesWhereEveryTileKeepsItsSamples) {
   struct Case {
     int start, end, tileWidth;
     std::vector<ComponentSpec> components;
@@ -44,12 +45,13 @@ TEST_F(DecoderStartTest, ACommonSubSamplingIsDividedOutWhereEveryTileKeepsItsSam
   };
   const Case cases[] = {
       {0, 64, 999, {{2, 2}, {4, 2}, {6, 2}}, 2},
-      {0, 64, 999, {{1, 2}, {2, 2}}, 1},
-      {1, 64, 30, {{3, 2}, {9, 2}}, 3},
-      {0, 64, 31, {{3, 2}}, 1},
-      {0, 62, 61, {{3, 2}}, 1},
-      {29, 64, 30, {{3, 2}}, 1},
-      {1, 3, 999, {{3, 2}}, 1},
+      {0, 64, 999, {{1, 2}, {2, 2}}, 1},  // Nothing in common across.
+      {0, 64, 999, {{2, 4}, {4, 4}}, 1},  // Unequal factors.
+      {1, 64, 30, {{3, 3}, {9, 3}}, 3},
+      {0, 64, 31, {{3, 3}}, 1},  // The second tile would start one column early.
+      {0, 62, 61, {{3, 3}}, 1},  // The last tile, or the first, would have no column.
+      {29, 64, 30, {{3, 3}}, 1},
+      {1, 3, 999, {{3, 3}}, 1},
   };
   for (const Case& c : cases) {
     StreamSpec spec;
@@ -58,9 +60,10 @@ TEST_F(DecoderStartTest, ACommonSubSamplingIsDividedOutWhereEveryTileKeepsItsSam
     spec.components = c.components;
     TestDecoder raw(Codestream(spec));
     const JP2KGeometryInitRec canvas = CanvasOf(raw);
-    EXPECT_EQ(canvas.XRsiz[0], c.components[0].dx / c.factor) << "case " << &c - cases;
-    EXPECT_EQ(canvas.Xsiz, (c.end + c.factor - 1) / c.factor);
-    EXPECT_EQ(canvas.Ysiz, 8);
+    EXPECT_EQ(std::pair(canvas.XRsiz[0], canvas.YRsiz[0]),
+              std::pair(c.components[0].dx / c.factor, c.components[0].dy / c.factor))
+        << "case " << &c - cases;
+    EXPECT_EQ(std::pair(canvas.Xsiz, canvas.Ysiz), std::pair(CeilDiv(c.end, c.factor), CeilDiv(16, c.factor)));
 
     TestDecoder boxed(Jp2File(spec, kJP2KSpaceSRGB));
     EXPECT_EQ(CanvasOf(boxed).Ysiz, 16);

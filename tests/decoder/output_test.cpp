@@ -62,6 +62,39 @@ TEST_F(OutputTest, AComponentWithoutSamplesDoesNotHoldUpTheOthers) {
   EXPECT_EQ(decoder.DecodeTileInterleaved(0, 0, 8)[0].width, 0);
 }
 
+// Dividing a sub-sampling out of one axis alone would stretch the picture. Where it cannot go from both, the components
+// are interpolated to the whole canvas, as in a file whose header states the canvas's size.
+TEST_F(OutputTest, ThePictureKeepsTheShapeOfTheCanvas) {
+  struct Case {
+    std::vector<ComponentSpec> components;
+    int width, tileWidth, factor;
+  };
+  const Case cases[] = {
+      {{{2, 2}}, 37, 999, 2},  // Divided out of both axes.
+      {{{2, 1}}, 37, 999, 1},  // Unequal factors.
+      {{{4, 4}}, 34, 33, 1},   // The second tile would lose its only column.
+  };
+  for (const Case& c : cases) {
+    StreamSpec spec;
+    spec.image = {0, 0, c.width, 29};
+    spec.firstTile.x1 = c.tileWidth;
+    spec.components = c.components;
+    const Tiles bare = Plainly(Codestream(spec));
+    const Tiles boxed = Plainly(Jp2File(spec, kJP2KSpaceGreyscale));
+    ASSERT_EQ(bare.size(), boxed.size());
+    for (size_t tile = 0; tile < bare.size(); ++tile) {
+      const Plane& plane = bare[tile][0];
+      const Plane& whole = boxed[tile][0];
+      ASSERT_EQ(std::pair(plane.width, plane.height),
+                std::pair(CeilDiv(whole.width, c.factor), CeilDiv(whole.height, c.factor)))
+          << "case " << &c - cases;
+      for (int y = 0; y < plane.height; ++y) {
+        for (int x = 0; x < plane.width; ++x) ASSERT_EQ(plane.at(x, y), whole.at(x * c.factor, y * c.factor));
+      }
+    }
+  }
+}
+
 TEST_F(OutputTest, TheFusedPathAgreesWithTheGeneralOne) {
   StreamSpec spec = WithComponents({{}, {}, {}, {1, 1, 5}, {2, 3, 8}});
   const Bytes reversedChannels = ChannelBox({0, 0, 3, 1, 0, 2, 2, 0, 1, 3, 1, 0, 4, 65535, 65535});
