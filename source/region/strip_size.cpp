@@ -220,7 +220,8 @@ JP2KRect IJP2KTileComponent::EstimateSizeofRegionToDecode(const StripPlanning& p
 
 int IJP2KTileComponent::FindNumCBlksForRegionDecode(const JP2KRect* rect, int level) const {
   const BlockCounter counter(mTileGeometry->box, MainHeaderCoding(), level, /*swapsAxes=*/false);
-  return static_cast<int>(counter.CountTouched(mTileGeometry->MapCanvasCoordRectToComponentRect(rect)).blocks);
+  const JP2KRect samples = mTileGeometry->MapStripToComponentRect(rect, level, mParentImage->GetMaxRes());
+  return static_cast<int>(counter.CountTouched(samples).blocks);
 }
 
 const __codingparams__& IJP2KTileComponent::MainHeaderCoding() const {
