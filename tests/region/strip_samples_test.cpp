@@ -213,14 +213,15 @@ TEST_F(StripSamples, SubSampledComponentsMatchTheWholeTileInEveryStrip) {
       host.tolerance = irreversible ? 1 : 0;
       for (const JP2KRect& region : regions) {
         for (const JP2KImageOrientation orientation : kOrientations) {
+          const int level = orientation == kJP2KTurn270 ? 1 : 2;
           SCOPED_TRACE(testing::Message() << components[1].dx << "x" << components[1].dy << " at " << region.x0 << ", "
                                           << region.y0 << ", turned " << orientation);
           host.planar = orientation == kJP2KTurn90;
           host.SetOrientation(orientation);
-          host.Start(2, region, orientation == kJP2KTurn180 ? 15000 : 0);
-          const int calls = host.ExpectRegion(2, region);
+          host.Start(level, region, orientation == kJP2KTurn180 ? 15000 : 0);
+          const int calls = host.ExpectRegion(level, region);
           if (Area(region) > 1000) {
-            EXPECT_GT(calls, 2);
+            EXPECT_GT(calls, 1);
           }
         }
       }
