@@ -58,10 +58,23 @@ static Request ParseRequest(char** argv) {
 
 /* ---- Samples, which the library asks for tile by tile ---- */
 
+/* The library asks for each tile once, in index order: row by row, and each row from left to right. So the file is read
+ * forward a row of tiles at a time, which a pipe allows, and the memory goes with the row, not the picture. */
 typedef struct Source {
-  Picture picture;
+  PnmInput input;
+  Picture band; /* The rows of the current row of tiles. */
+  int bandTop;  /* The first of them, or -1 before any. */
   const IJP2KImageGeometry* geometry;
 } Source;
+
+static const Picture* RowsOfTile(Source* source, JP2KRect box) {
+  if (box.y0 == source->bandTop) return &source->band;
+  /* A read forward cannot go back to an earlier row, nor should it skip one. */
+  if (box.y0 != source->input.rowsRead) Fail("%s: the library asked for the tiles out of order", source->input.path);
+  ReadPnmRows(&source->input, &source->band, box.y1 - box.y0);
+  source->bandTop = box.y0;
+  return &source->band;
+}
 
 /* The library takes 16 bits as native words, and any other depth packed from the most significant bit down. */
 static void PackRow(const uint16_t* samples, size_t count, int depth, unsigned char* row) {
@@ -79,14 +92,14 @@ static void PackRow(const uint16_t* samples, size_t count, int depth, unsigned c
 }
 
 static JP2KBufID_I* GetInterleavedTile(void* clientData, int tile, int* error) {
-  const Source* source = clientData;
-  const Picture* picture = &source->picture;
+  Source* source = clientData;
   JP2KRect box;
   JP2KImageGeometryGetTileBoundingBox(source->geometry, JP2KImageGeometryGetXIndex(source->geometry, tile),
                                       JP2KImageGeometryGetYIndex(source->geometry, tile), &box.x0, &box.x1, &box.y0,
                                       &box.y1);
-  const int depth = DepthOf(picture->maxval);
-  const size_t rowSamples = (size_t)(box.x1 - box.x0) * picture->channels;
+  const Picture* band = RowsOfTile(source, box);
+  const int depth = DepthOf(band->maxval);
+  const size_t rowSamples = (size_t)(box.x1 - box.x0) * band->channels;
   const size_t rowBytes = (rowSamples * depth + 7) / 8;
   const uint64_t size = (uint64_t)rowBytes * (box.y1 - box.y0);
 
@@ -96,8 +109,8 @@ static JP2KBufID_I* GetInterleavedTile(void* clientData, int tile, int* error) {
     return NULL;
   }
   unsigned char* row = gHostMemory.LockBuf(buffer);
-  for (int y = box.y0; y < box.y1; ++y, row += rowBytes) {
-    PackRow(picture->samples + ((size_t)y * picture->width + box.x0) * picture->channels, rowSamples, depth, row);
+  for (int y = 0; y < band->height; ++y, row += rowBytes) {
+    PackRow(band->samples + ((size_t)y * band->width + box.x0) * band->channels, rowSamples, depth, row);
   }
   gHostMemory.UnLockBuf(buffer);
   return buffer; /* The library frees it. */
@@ -165,18 +178,18 @@ static int CompressAndWrite(IJP2KImage* image, const Request* request) {
   return JP2KImageEncodeImage(image, kFullQuality, &length, &psnr);
 }
 
-static int Encode(const Request* request, const Picture* picture, HostStream* output, HostStream* temporary) {
+static int Encode(const Request* request, Source* source, HostStream* output, HostStream* temporary) {
+  const Picture* picture = &source->input.picture;
   JP2KEncOpt* options = JP2KEncOptCreate();
   IJP2KImage* image = JP2KImageCreate();
-  Source source = {*picture, NULL};
-  JP2KImageDataProcs samples = {&source, GetInterleavedTile, NULL};
+  JP2KImageDataProcs samples = {source, GetInterleavedTile, NULL};
   JP2KProgressProcs progress = {NULL, NULL, NULL, DrawProgress};
   JP2KClientProcs client = {IsTerminal(stderr) ? &progress : NULL, &samples};
 
   int result = options != NULL && image != NULL ? ChooseOptions(options, request, picture) : kJP2KOutOfMemory;
   if (result == kJP2KOk) {
     RecordMaxval(options, picture->maxval);
-    source.geometry = JP2KEncOptGetGeomParams(options);
+    source->geometry = JP2KEncOptGetGeomParams(options);
     result = JP2KImageInitEncoderEx(image, options, output, temporary, &gHostStreams, &client);
   }
   if (result == kJP2KOk) result = CompressAndWrite(image, request);
@@ -190,13 +203,13 @@ static int Encode(const Request* request, const Picture* picture, HostStream* ou
 int main(int argc, char** argv) {
   (void)argc;
   const Request request = ParseRequest(argv);
-  const Picture picture = ReadPnm(request.input);
+  Source source = {.input = OpenPnm(request.input), .bandTop = -1};
   HostStream output = HostStreamOver(BeginOutput(request.output, request.input));
   /* Without a temporary file the library keeps all coded data in memory. */
   HostStream temporary = HostStreamOver(tmpfile());
 
   JP2KLibInitEx(&gHostMemory);
-  const int result = Encode(&request, &picture, &output, temporary.file != NULL ? &temporary : NULL);
+  const int result = Encode(&request, &source, &output, temporary.file != NULL ? &temporary : NULL);
   JP2KLibShutDown();
 
   CheckFile(request.output, output.error);
@@ -204,6 +217,7 @@ int main(int argc, char** argv) {
   if (result != kJP2KOk) Fail("%s: %s", request.input, HostResultText(result));
   FinishOutput(output.file, request.output);
   if (temporary.file != NULL) fclose(temporary.file);
-  free(picture.samples);
+  ClosePnm(&source.input);
+  free(source.band.samples);
   return EXIT_SUCCESS;
 }

@@ -51,31 +51,43 @@ static void RequireInput(int condition, FILE* file, const char* path, const char
   Fail("%s: %s", path, complaint);
 }
 
-Picture ReadPnm(const char* path) {
+PnmInput OpenPnm(const char* path) {
   FILE* file = OpenInput(path);
   const int kind = getc(file) == 'P' ? getc(file) : EOF;
-  const int isText = kind == '2' || kind == '3';
-  RequireInput(isText || kind == '5' || kind == '6', file, path, "not a PGM or PPM file");
+  PnmInput input = {file, path, kind == '2' || kind == '3', {.channels = kind == '3' || kind == '6' ? 3 : 1}, 0};
+  RequireInput(input.isText || kind == '5' || kind == '6', file, path, "not a PGM or PPM file");
 
-  Picture picture = {.channels = kind == '3' || kind == '6' ? 3 : 1};
-  picture.width = ReadNumber(file);
-  picture.height = ReadNumber(file);
-  picture.maxval = ReadNumber(file);
-  RequireInput(picture.width > 0 && picture.height > 0 && picture.maxval > 0 && picture.maxval <= UINT16_MAX, file,
+  Picture* picture = &input.picture;
+  picture->width = ReadNumber(file);
+  picture->height = ReadNumber(file);
+  picture->maxval = ReadNumber(file);
+  RequireInput(picture->width > 0 && picture->height > 0 && picture->maxval > 0 && picture->maxval <= UINT16_MAX, file,
                path, "the header is damaged or incomplete");
-  if (picture.width > kMaxSide || picture.height > kMaxSide) Fail("%s: a side is longer than %d", path, kMaxSide);
+  if (picture->width > kMaxSide || picture->height > kMaxSide) Fail("%s: a side is longer than %d", path, kMaxSide);
+  return input;
+}
 
-  const size_t count = CountSamples(&picture);
-  if (count > SIZE_MAX / sizeof(uint16_t)) Fail("out of memory");
-  picture.samples = Resize(NULL, count * sizeof(uint16_t));
-  for (size_t i = 0; i < count; ++i) {
-    const int sample = isText ? ReadNumber(file) : ReadBinarySample(file, picture.maxval);
-    RequireInput(sample >= 0, file, path, "the samples end before the picture does");
-    RequireInput(sample <= picture.maxval, file, path, "a sample is larger than the header allows");
-    picture.samples[i] = (uint16_t)sample;
+void ReadPnmRows(PnmInput* input, Picture* rows, int count) {
+  FILE* file = input->file;
+  const int maxval = input->picture.maxval;
+  uint16_t* samples = rows->samples;
+  *rows = input->picture;
+  rows->height = count;
+  const size_t numSamples = CountSamples(rows);
+  if (numSamples > SIZE_MAX / sizeof(uint16_t)) Fail("out of memory");
+  rows->samples = Resize(samples, numSamples * sizeof(uint16_t));
+  for (size_t i = 0; i < numSamples; ++i) {
+    const int sample = input->isText ? ReadNumber(file) : ReadBinarySample(file, maxval);
+    RequireInput(sample >= 0, file, input->path, "the samples end before the picture does");
+    RequireInput(sample <= maxval, file, input->path, "a sample is larger than the header allows");
+    rows->samples[i] = (uint16_t)sample;
   }
-  fclose(file);
-  return picture;
+  input->rowsRead += count;
+}
+
+void ClosePnm(PnmInput* input) {
+  fclose(input->file);
+  input->file = NULL;
 }
 
 void WritePnmHeader(FILE* file, const char* path, const Picture* picture) {

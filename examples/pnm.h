@@ -21,7 +21,21 @@ typedef struct Picture {
 /* The bits that a sample up to `maxval` needs. */
 int DepthOf(int maxval);
 
-Picture ReadPnm(const char* path);
+/* A PGM or PPM file that is read from the top down, a few rows at a time, as a pipe allows. */
+typedef struct PnmInput {
+  FILE* file;
+  const char* path;
+  int isText;      /* P2 or P3: samples in decimal. */
+  Picture picture; /* The whole picture's size and maxval, without samples. */
+  int rowsRead;
+} PnmInput;
+
+/* Opens the file and reads its header. */
+PnmInput OpenPnm(const char* path);
+/* Reads the next `count` rows into `rows`, whose samples, from malloc or NULL, are reallocated to fit. */
+void ReadPnmRows(PnmInput* input, Picture* rows, int count);
+void ClosePnm(PnmInput* input);
+
 void WritePnmHeader(FILE* file, const char* path, const Picture* picture);
 void WritePnmRows(FILE* file, const char* path, const Picture* rows);
 

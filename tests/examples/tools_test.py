@@ -146,6 +146,19 @@ class RoundTrips(ToolTest):
             self.succeed("decode", "/dev/stdin", "/dev/stdout", input=file, stdout=nameless)
             self.assertEqual(nameless.read(), source)
 
+    def test_rows_of_tiles_from_a_file_and_from_a_pipe(self):
+        # The encoder reads a row of tiles at a time, forward. The last row and column of tiles are narrower.
+        for channels, maxval, options in [(3, 255, ()), (1, 255, ()), (3, 65535, ()), (1, 1000, ()),
+                                          (3, 255, ("--psnr", 35)), (1, 65535, ("--size", 1500))]:
+            with self.subTest(channels=channels, maxval=maxval, options=options):
+                picture = pictures.draw(45, 31, channels, maxval)
+                source = pictures.to_bytes(picture)
+                file = self.encode(source, "--tile", "16x8", *options)
+                self.succeed("encode", "--tile", "16x8", *options, "/dev/stdin", "piped.jp2", input=source)
+                self.assertEqual((self.folder / "piped.jp2").read_bytes(), file)
+                if not options:
+                    self.assert_same(self.decode(file), picture)
+
     def test_output_keeps_its_link_and_its_mode(self):
         target = self.folder / "target"
         target.touch(0o600)
@@ -348,6 +361,10 @@ class Errors(ToolTest):
         (self.folder / "bad.jp2").write_bytes(inserted(self.file, tile_part, segment(0xFF74, b"\0\0\0")))
         self.assertIn(b"unsupported  the MCT segment of ISO/IEC 15444-2\n", self.succeed("decode", "--info", "bad.jp2"))
         self.assert_refused("not supported: the MCT segment of ISO/IEC 15444-2", "decode", "bad.jp2", "new")
+
+    def test_samples_that_end_in_a_later_row_of_tiles(self):
+        (self.folder / "bad").write_bytes(pictures.to_bytes(pictures.draw(45, 31))[:-100])
+        self.assert_refused("end before", "encode", "--tile", 8, "bad", "old")
 
     def test_a_full_disk(self):
         def limited_to(size):
