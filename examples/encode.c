@@ -165,7 +165,28 @@ static void RecordMaxval(JP2KEncOpt* options, int maxval) {
   options->xmlBoxes = &box;
 }
 
-static int CompressAndWrite(IJP2KImage* image, const Request* request) {
+/* Lossless over several tiles, each tile is written as soon as it is coded, and the library holds the coded data of one
+ * tile instead of all. Rate control must see every tile before it writes. A single tile gains nothing, and the whole
+ * road also records the length of the codestream box, which the other leaves at 0: "up to the end of the file". */
+static int WritesTileByTile(const Request* request, const Picture* picture) {
+  const int isLossless = request->size == 0 && request->psnr == 0;
+  return isLossless && (SideOfTile(request->tile.width, picture->width) < picture->width ||
+                        SideOfTile(request->tile.height, picture->height) < picture->height);
+}
+
+/* The library reports no progress on this road, so the tool counts the tiles itself. */
+static int CompressAndWriteTiles(IJP2KImage* image) {
+  int result = JP2KImageWriteJPXHeaders(image, NULL);
+  const int numTiles = JP2KImageGetNumTiles(image);
+  for (int tile = 0; tile < numTiles && result == kJP2KOk; ++tile) {
+    unsigned int length;
+    result = JP2KImageCompressAndWriteTile(image, tile, &length);
+    if (IsTerminal(stderr)) DrawProgress(tile + 1, numTiles);
+  }
+  return result;
+}
+
+static int CompressAndWriteWhole(IJP2KImage* image, const Request* request) {
   const int result = JP2KImageCompressImage(image);
   if (result != kJP2KOk) return result;
   const int leastSize = request->size != 0 ? JP2KImageGetMinCodeStreamLength(image) : 0;
@@ -180,11 +201,12 @@ static int CompressAndWrite(IJP2KImage* image, const Request* request) {
 
 static int Encode(const Request* request, Source* source, HostStream* output, HostStream* temporary) {
   const Picture* picture = &source->input.picture;
+  const int tileByTile = WritesTileByTile(request, picture);
   JP2KEncOpt* options = JP2KEncOptCreate();
   IJP2KImage* image = JP2KImageCreate();
   JP2KImageDataProcs samples = {source, GetInterleavedTile, NULL};
   JP2KProgressProcs progress = {NULL, NULL, NULL, DrawProgress};
-  JP2KClientProcs client = {IsTerminal(stderr) ? &progress : NULL, &samples};
+  JP2KClientProcs client = {IsTerminal(stderr) && !tileByTile ? &progress : NULL, &samples};
 
   int result = options != NULL && image != NULL ? ChooseOptions(options, request, picture) : kJP2KOutOfMemory;
   if (result == kJP2KOk) {
@@ -192,7 +214,7 @@ static int Encode(const Request* request, Source* source, HostStream* output, Ho
     source->geometry = JP2KEncOptGetGeomParams(options);
     result = JP2KImageInitEncoderEx(image, options, output, temporary, &gHostStreams, &client);
   }
-  if (result == kJP2KOk) result = CompressAndWrite(image, request);
+  if (result == kJP2KOk) result = tileByTile ? CompressAndWriteTiles(image) : CompressAndWriteWhole(image, request);
   EraseProgress();
 
   JP2KImageDestroy(image);
@@ -205,7 +227,8 @@ int main(int argc, char** argv) {
   const Request request = ParseRequest(argv);
   Source source = {.input = OpenPnm(request.input), .bandTop = -1};
   HostStream output = HostStreamOver(BeginOutput(request.output, request.input));
-  /* Without a temporary file the library keeps all coded data in memory. */
+  /* Under rate control the library keeps 12 MiB of coded data in memory and the rest in this file, or all of it
+   * without one. */
   HostStream temporary = HostStreamOver(tmpfile());
 
   JP2KLibInitEx(&gHostMemory);

@@ -67,6 +67,16 @@ def inserted(file, at, segments):
     return bytes(file)
 
 
+def tile_numbers(file):
+    """The tile of each tile-part, in the order of the file."""
+    start, tiles = file.index(b"\xff\x90"), []
+    while file[start:start + 2] == b"\xff\x90":
+        tile, length = struct.unpack(">HI", file[start + 4:start + 10])
+        tiles.append(tile)
+        start += length
+    return tiles
+
+
 def with_header(file, space, boxes):
     """The same codestream under another colour space, and with more header boxes."""
     start = file.index(b"ihdr") - 4
@@ -147,7 +157,8 @@ class RoundTrips(ToolTest):
             self.assertEqual(nameless.read(), source)
 
     def test_rows_of_tiles_from_a_file_and_from_a_pipe(self):
-        # The encoder reads a row of tiles at a time, forward. The last row and column of tiles are narrower.
+        # The encoder reads a row of tiles at a time, forward, whether it writes tile by tile (losslessly) or as a whole
+        # (under rate control). The last row and column of tiles are narrower.
         for channels, maxval, options in [(3, 255, ()), (1, 255, ()), (3, 65535, ()), (1, 1000, ()),
                                           (3, 255, ("--psnr", 35)), (1, 65535, ("--size", 1500))]:
             with self.subTest(channels=channels, maxval=maxval, options=options):
@@ -166,13 +177,21 @@ class RoundTrips(ToolTest):
         self.assertEqual(self.encode(pictures.draw(1, 1)), target.read_bytes())
         self.assertEqual(stat.S_IMODE(target.stat().st_mode), 0o600)
 
+    def test_lossless_tiles_are_written_one_after_another(self):
+        # So the encoder holds the coded data of one tile at a time, not of all.
+        tiles = tile_numbers(self.encode(pictures.draw(45, 31), "--tile", 16))
+        self.assertEqual(tiles, sorted(tiles))
+        self.assertEqual(set(tiles), set(range(6)))
+
     def test_a_terminal_sees_progress(self):
         self.encode(pictures.draw(20, 20))
-        ours, theirs = pty.openpty()
-        self.assertEqual(self.run_tool("encode", "in.pnm", "/dev/null", stderr=theirs).returncode, 0)
-        os.close(theirs)
-        self.assertIn(b"%", os.read(ours, 4096))
-        os.close(ours)
+        for options in (), ("--tile", 8):
+            with self.subTest(options=options):
+                ours, theirs = pty.openpty()
+                self.assertEqual(self.run_tool("encode", *options, "in.pnm", "/dev/null", stderr=theirs).returncode, 0)
+                os.close(theirs)
+                self.assertIn(b"100%", os.read(ours, 4096))
+                os.close(ours)
 
 
 class Targets(ToolTest):
