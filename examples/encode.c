@@ -227,8 +227,8 @@ int main(int argc, char** argv) {
   const Request request = ParseRequest(argv);
   Source source = {.input = OpenPnm(request.input), .bandTop = -1};
   HostStream output = HostStreamOver(BeginOutput(request.output, request.input));
-  /* Under rate control the library keeps 12 MiB of coded data in memory and the rest in this file, or all of it
-   * without one. */
+  /* Under rate control, coded data that the library's 12 MiB of buffers cannot hold goes into this file; without the
+   * file, or without rate control, all of it stays in memory. */
   HostStream temporary = HostStreamOver(tmpfile());
 
   JP2KLibInitEx(&gHostMemory);

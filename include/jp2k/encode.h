@@ -48,7 +48,7 @@ int JP2KImageInitEncoder(IJP2KImage* image, JP2KEncOpt* options, void* stream, v
 
 /* ---- The whole image ---- */
 
-/* Fetches and codes the samples of every tile. Nothing is written yet. Compressing again replaces the
+/* Fetches and codes the samples of every tile, in index order. Nothing is written yet. Compressing again replaces the
  * results, and drops what rate control had chosen. */
 int JP2KImageCompressImage(IJP2KImage* image);
 /* The same for one tile, without progress or cancel. Tiles may come in any order. */
