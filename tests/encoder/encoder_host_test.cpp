@@ -1,5 +1,6 @@
 // The encoder and its host: the forms of the callbacks, progress and cancel, failures, and memory.
 #include <algorithm>
+#include <numeric>
 
 #include "support/codec.h"
 #include "support/fixture.h"
@@ -48,6 +49,26 @@ TEST_F(EncoderHost, LegacyStreamsAndInterleavedSamplesGiveTheSameFile) {
     ASSERT_EQ(encoder.EncodeWhole(), kJP2KOk);
     EXPECT_EQ(encoder.out.data, expected);
     EXPECT_EQ(encoder.fetch.calls(), 4 * 2) << "for each tile, the colours at once and the extra channel";
+  }
+}
+
+// A host that reads its picture forward, from a pipe, relies on this.
+TEST_F(EncoderHost, EachRoadAsksForTheTilesInIndexOrder) {
+  static std::vector<int> asked;
+  for (const auto& [rateMode, tileByTile] :
+       {std::pair{kJP2KRateNone, false}, {kJP2KRatePSNR, false}, {kJP2KRateTargetSize, false}, {kJP2KRateNone, true}}) {
+    TestEncoder encoder(MakeScene(100, 70), 32, 32);
+    encoder.options->rateMode = rateMode;
+    encoder.options->targetSize = 2000;
+    encoder.sampleProcs.GetInterleavedTile = [](void* self, int tile, int* error) {
+      asked.push_back(tile);
+      return TestEncoder::GetInterleavedTile(self, tile, error);
+    };
+    asked.clear();
+    ASSERT_EQ(InitAndEncode(encoder, tileByTile), kJP2KOk);
+    std::vector<int> inOrder(4 * 3);
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    EXPECT_EQ(asked, inOrder) << "rate mode " << rateMode << (tileByTile ? ", tile by tile" : ", whole");
   }
 }
 
