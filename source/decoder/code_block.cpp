@@ -68,10 +68,13 @@ void ClearSamples(const CodeBlkSite& site) {
 
 void InitializeCodeBlkDecInfo(__codeblkdecinfo__* block) { block->lblock = kInitialLblock; }
 
-void InitializeCodeBlkDecInfo(__codeblkdecinfo__* block, int slotOffset, bool slotKept) {
-  InitializeCodeBlkDecInfo(block);
+void GiveSlot(__codeblkdecinfo__* block, int slotOffset, bool slotKept) {
   block->slotOffset = slotOffset;
   block->slotKept = slotKept;
+  if (slotKept) return;
+  ForgetCodedData(block);
+  block->waitsForAllBytes = false;
+  block->lastLayer = block->lastLayerPasses = 0;
 }
 
 void FreeCodeBlkDecInfo(__codeblkdecinfo__* block, JP2KBlkAllocator* allocator) {

@@ -9,6 +9,7 @@ class TilePartReader;
 struct BlockResumeState;
 
 inline constexpr int kNoCodeBlk = -1;
+inline constexpr uint32_t kNoSlot = UINT32_MAX;
 
 // A tree has a great many of these, so it holds only the contribution of the packet at hand, not one for each layer.
 struct __codeblkdecinfo__ {
@@ -49,9 +50,11 @@ struct CodeBlkSite {
   JP2KDecodeParams* params;
 };
 
-// For a record that has seen no packet. The second is for a code-block that a strip touches, and gives it its slot.
+// For a record that has seen no packet.
 void InitializeCodeBlkDecInfo(__codeblkdecinfo__* block);
-void InitializeCodeBlkDecInfo(__codeblkdecinfo__* block, int slotOffset, bool slotKept);
+// Gives a code-block that a strip touches its slot. One that does not keep the slot's coefficients is read again from
+// its first contribution on, and keeps only what the packet headers have told.
+void GiveSlot(__codeblkdecinfo__* block, int slotOffset, bool slotKept);
 // With `keepLayers` only the coded data and the decoder's state go, and what the packet headers have told stays.
 void FreeCodeBlkDecInfo(__codeblkdecinfo__* block, JP2KBlkAllocator* allocator);
 void FreeCodeBlkDecInfo(__codeblkdecinfo__* block, JP2KBlkAllocator* allocator, bool keepLayers);

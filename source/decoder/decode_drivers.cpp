@@ -76,6 +76,8 @@ void ReturnToFirstTilePart(IJP2KImage& image) {
 bool IJP2KImage::ReadTile(int tileIndex, int level, const JP2KRect* strip) {
   JP2KTile& tile = mTiles[tileIndex];
   tile.mOutputBits = 0;
+  // The tree of a region's strip cannot take the packets of the whole tile.
+  if (strip == nullptr && tile.HoldsStripTree()) tile.FreeDataStructs();
   CheckAndDiscardOlderWaveletData(tileIndex, strip != nullptr ? kNoLevel : level);
   mDecAllocA.ResetBlkAllocator();
   if (tile.HasDecodeTrees()) tile.Retarget(level);

@@ -15,8 +15,12 @@ int JP2KSbPrecinct::InitJP2KSbPrecinct(JP2KSb* band, const JP2KRect& rect) {
 
 int JP2KSbPrecinct::InitJP2KSbPrecinct_Roi(JP2KSb* band, const JP2KRect& rect, const JP2KRect& region) {
   InitJP2KSbPrecinct(band, rect);
-  FindBlksForRectDecode(&region, 1 << mCodeBlks.xExp, 1 << mCodeBlks.yExp, 0, 0, &rect, &mRegionCodeBlks);
+  FindRegionCodeBlks(region);
   return kJP2KOk;
+}
+
+void JP2KSbPrecinct::FindRegionCodeBlks(const JP2KRect& region) {
+  FindBlksForRectDecode(&region, 1 << mCodeBlks.xExp, 1 << mCodeBlks.yExp, 0, 0, &mCodeBlks.rect, &mRegionCodeBlks);
 }
 
 void JP2KSbPrecinct::Die() {
@@ -87,6 +91,12 @@ void JP2KSb::Die() {
   mPrecincts.Die();
 }
 
+void JP2KSb::FindRegionCodeBlks(const JP2KRect& region) {
+  for (int i = 0; i < mPrecincts.NumCells(); ++i) {
+    if (mParts[i].mBand != nullptr) mParts[i].FindRegionCodeBlks(region);
+  }
+}
+
 JP2KSbPrecinct* JP2KSb::GetPrecinct(int x, int y) const {
   const JP2KRect grid{0, 0, mPrecincts.numX, mPrecincts.numY};
   return mParts != nullptr && PointIsInsideRect(&grid, x, y) ? &mParts[y * mPrecincts.numX + x] : nullptr;
@@ -105,6 +115,7 @@ int JP2KPrecinct::InitJP2KPrecinct(const JP2KResolution& resolution, int x, int 
 int JP2KPrecinct::InitJP2KPrecinct_Roi(const JP2KResolution& resolution, int x, int y) {
   InitJP2KPrecinct(resolution, x, y);
   mPackets = resolution.GetParentComp()->GetDecodedPktHdrLenInfo()->GetPacketLog(resolution.mLevel, x, y);
+  mContributions = resolution.GetParentComp()->mContributions;
   return kJP2KOk;
 }
 

@@ -8,6 +8,7 @@
 
 #include "decoder/block_grid.h"
 #include "decoder/code_block.h"
+#include "decoder/contribution_log.h"
 #include "decoder/packet_index.h"
 #include "decoder/tag_tree.h"
 #include "transform/band_table.h"
@@ -29,6 +30,8 @@ struct JP2KSbPrecinct {
   int InitJP2KSbPrecinct(JP2KSb* band, const JP2KRect& rect);
   int InitJP2KSbPrecinct_Roi(JP2KSb* band, const JP2KRect& rect, const JP2KRect& region);
   void Die();
+  // Sets mRegionCodeBlks from the region of the band that a strip needs.
+  void FindRegionCodeBlks(const JP2KRect& region);
 
   void SetCodeBlkStartOffset(int first) { mFirstCodeBlk = first; }
   int NumCodeBlks() const { return mCodeBlks.NumCells(); }
@@ -70,6 +73,8 @@ struct JP2KSb {
                       int firstCodeBlk, JP2KDecodeParams* params);
   void Die();
 
+  // Points every part at the band's region of another strip.
+  void FindRegionCodeBlks(const JP2KRect& region);
   // Null outside the precinct grid.
   JP2KSbPrecinct* GetPrecinct(int x, int y) const;
   // The area of a precinct in this band, which may be empty.
@@ -117,7 +122,7 @@ struct JP2KSb {
 struct JP2KPrecinct {
   // With the parts of precinct (x, y) in the bands of its resolution.
   int InitJP2KPrecinct(const JP2KResolution& resolution, int x, int y);
-  // The same for a strip, whose packet index holds the log.
+  // The same for a strip, whose packet index holds the log, and whose contribution log notes each packet.
   int InitJP2KPrecinct_Roi(const JP2KResolution& resolution, int x, int y);
   void Die();
 
@@ -139,9 +144,12 @@ struct JP2KPrecinct {
   int mNumParts;
   PacketLog* mPackets;  // mOwnPackets, or an entry of the packet index.
   PacketLog mOwnPackets;
+  ContributionLog* mContributions;  // The tile-component's, in a strip's tree; else null.
 
  private:
   int ReadPacket(const Packet& packet, void (JP2KSbPrecinct::*readBody)(const Packet&));
+  // With the reader at the start of the body.
+  void NoteContributions(const Packet& packet) const;
 };
 
 // How far the progression in force has come in one resolution.

@@ -46,11 +46,24 @@ void JP2KSbPrecinct::SkipPrecinct(const Packet& packet) {
 int JP2KPrecinct::ReadPacket(const Packet& packet, void (JP2KSbPrecinct::*readBody)(const Packet&)) {
   const int result = DecodePacketHeader(packet);
   if (packet.reader->Failed()) return result;
+  if (mContributions != nullptr) NoteContributions(packet);
   for (int i = 0; i < mNumParts; ++i) {
     JP2KSbPrecinct& part = *mParts[i];
     (part.*readBody)(packet);
   }
   return result;
+}
+
+// The body holds the contributions in the order of the header.
+void JP2KPrecinct::NoteContributions(const Packet& packet) const {
+  int64_t offset = packet.reader->Position();
+  for (int i = 0; i < mNumParts; ++i) {
+    for (int index = mParts[i]->mFirstIncluded; index != kNoCodeBlk; index = packet.blocks[index].nextIncluded) {
+      const __codeblkdecinfo__& block = packet.blocks[index];
+      mContributions->Add(offset, index, block.newLength, packet.layer, block.newPasses);
+      offset += block.newLength;
+    }
+  }
 }
 
 // What goes wrong in a packet shows in the reader, so these four always return 0.

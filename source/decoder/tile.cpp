@@ -27,6 +27,10 @@ void JP2KTile::FreeDataStructs() {
 
 void JP2KTile::DiscardResults() {
   FreeDataStructs();
+  DiscardOutputs();
+}
+
+void JP2KTile::DiscardOutputs() {
   for (IJP2KTileComponent* component : *this) {
     if (component->HasOutput()) component->GetOutputImage()->FreeImageBuffer();
     ReleaseImageData(component->mLowerResImage);
@@ -64,6 +68,7 @@ int JP2KTile::ReadTilePart(JP2KCStmCache* cache, const Request& request) {
   if (ReadHeaderUnlessCut(cache, &reader)) {
     if (!HasTheImagesLevels()) return kJP2KNotSupported;
     BuildMissingTrees(request);
+    NoteTilePart();
     ReadPackets(&reader, request);
   }
   if (!request.stopAtTarget) reader.SkipToEnd();
@@ -91,8 +96,10 @@ bool JP2KTile::HasTheImagesLevels() const {
 }
 
 void JP2KTile::BuildMissingTrees(const Request& request) {
-  // The pool starts over with every decode, so a tree that may outlast this one cannot come from it.
-  JP2KBlkAllocator* allocator = Image().IncrementalDecodingIsEnabled() ? nullptr : mTileParams->allocatorA;
+  // The pool starts over with every decode, so a tree that may outlast this one cannot come from it: that of
+  // incremental decoding, or that of a strip.
+  const bool mayOutlast = Image().IncrementalDecodingIsEnabled() || request.strip != nullptr;
+  JP2KBlkAllocator* allocator = mayOutlast ? nullptr : mTileParams->allocatorA;
   for (IJP2KTileComponent* component : *this) {
     if (component->HasDecodeTree()) continue;
     component->GetDecodeParams()->allocatorA = allocator;
@@ -101,6 +108,12 @@ void JP2KTile::BuildMissingTrees(const Request& request) {
     } else {
       component->InitDecodeDataStructs(request.level);
     }
+  }
+}
+
+void JP2KTile::NoteTilePart() {
+  for (IJP2KTileComponent* component : *this) {
+    if (component->mContributions != nullptr) component->mContributions->tilePart = mLastTilePartIndex;
   }
 }
 

@@ -20,12 +20,15 @@ struct JP2KTile {
   void FreeDataStructs();
   // Releases those too, so that the next decode starts from nothing.
   void DiscardResults();
+  // Releases only the output images and what incremental decoding keeps.
+  void DiscardOutputs();
   void Die();
 
   IJP2KTileComponent** begin() const { return mComps; }
   IJP2KTileComponent** end() const { return mComps + mNumComps; }
   IJP2KImage& Image() const { return *mComps[0]->GetParentImagePtr(); }
   bool HasDecodeTrees() const { return mComps[0]->HasDecodeTree(); }
+  bool HoldsStripTree() const { return HasDecodeTrees() && mComps[0]->GetSbRects() != nullptr; }
   // By TNsot, which a stream need not give.
   bool HasReadLastTilePart() const { return mTPsot + 1 == mTNsot; }
 
@@ -53,6 +56,10 @@ struct JP2KTile {
   void UpdateTotalAreaDecoded(const JP2KRect* rect);
   void FreeCachedData();
   void FreeCachedDataIfLastBand(int level, int maxRes);
+  // A strip's tree, read without damage, serves the tile's later strips at its level, whose packet headers would say
+  // the same again. The second decodes such a strip.
+  bool CanResumeStrip(int level) const;
+  void ResumeStrip(JP2KCStmCache* cache, int level, const JP2KRect* strip);
 
   IJP2KTileComponent** mComps;
   int mNumComps;
@@ -93,6 +100,7 @@ struct JP2KTile {
   bool ReadHeaderUnlessCut(JP2KCStmCache* cache, TilePartReader* reader);
   bool HasTheImagesLevels() const;
   void BuildMissingTrees(const Request& request);
+  void NoteTilePart();
   int64_t CountMissingPackets(const Request& request) const;
   void ReadPackets(TilePartReader* reader, const Request& request);
   bool ReadPacket(const PacketId& packet, TilePartReader* reader, const Request& request);

@@ -48,6 +48,7 @@ void InitStripResolution(IJP2KTileComponent* component, int level) {
 
 void CreatePacketIndex(IJP2KTileComponent* component) {
   const JP2KDecodeParams& params = *component->mDecodeParams;
+  component->mContributions = NewZeroed<ContributionLog>();
   component->mDecodedPktHdrLenInfo = NewZeroed<JP2KPktHdrLengthInfoAtTileCompLevel>(1, params.allocatorA);
   component->mDecodedPktHdrLenInfo->InitJP2KPrecinctHdrLengthInfo(params.coding->levels, params.coding->layers,
                                                                   component->mResolutions, params.allocatorA);
@@ -127,6 +128,7 @@ void IJP2KTileComponent::FreeDecodeTree() {
   FreeConstantCodeBlkStates(mDecodeParams);
   Release(mSbRects, allocator);
   Destroy(mDecodedPktHdrLenInfo, allocator);
+  Destroy(mContributions);
 }
 
 int IJP2KTileComponent::InitDynRangeArrays() {

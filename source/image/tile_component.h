@@ -11,7 +11,9 @@
 #include "samples/image_data.h"
 #include "transform/band_table.h"
 
+class JP2KCStmCache;
 class TilePartReader;
+struct ContributionLog;
 struct IJP2KImage;
 struct IJP2KPCRDInfo;
 struct JP2KDecodeParams;
@@ -147,7 +149,12 @@ struct IJP2KTileComponent {
   int InitializeSubBandsForDecode(int level, const JP2KRect* strip);
   int AllocateImageDataForDecode(int level, const JP2KRect* strip);
   int InitializeCodeBlksForDecode(int level, const JP2KRect* strip);
+  // Frees the coded data of every code-block; what the packet headers have told stays for the next strip.
   void FreeCodeBlksDecodeStateInfo();
+  // Moves the tree of the tile's last strip, which was at the same level, to another strip of the tile, and decodes the
+  // code-blocks that it needs and has not kept from the contribution log.
+  void MoveDecodeDataStructs(int level, const JP2KRect* strip);
+  void RetakeCodeBlks(JP2KCStmCache* cache, int tile, int level);
   void CreateSlotPool(int numSlots, int slotSize);
   void FreeSlotPool();
   void SetDecodedRoiData(JP2KBufID_I* pool) { mDecodedRoiData = pool; }
@@ -246,7 +253,8 @@ struct IJP2KTileComponent {
   int mTotalAreaDecoded;
   JP2KRect* mSbRects;  // For each band, the part that the strip needs.
   JP2KPktHdrLengthInfoAtTileCompLevel* mDecodedPktHdrLenInfo;
-  bool mFirstBand;  // No slot holds anything of use yet.
+  ContributionLog* mContributions;  // Of the strip's tree.
+  bool mFirstBand;                  // No slot holds anything of use yet.
   int mTargetResLevel;
   bool mSkipDecoding;
 };

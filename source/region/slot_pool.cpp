@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kNoSlot = UINT32_MAX;
-
 // Calls visit(index) for each code-block that the strip needs at `level`.
 template <class Visit>
 void ForEachBlockInStrip(const IJP2KTileComponent& component, int level, Visit visit) {
@@ -31,6 +29,30 @@ bool IsLeftOut(const IJP2KTileComponent& component) {
   const bool isTransformed =
       geometry.component < kColorPlanes && component.GetParentImagePtr()->TileSignalsComponentTransform(geometry.tile);
   return component.mSkipDecoding && !isTransformed;
+}
+
+// The code-blocks that stay take their slots out of the table, so those that remain in it belong to nobody.
+void GiveSlots(IJP2KTileComponent& component, int level) {
+  uint32_t* table = component.mCblkOffsetArray;
+  __codeblkdecinfo__* blocks = component.mCodeBlks;
+  for (int index = 0; index < component.mNumCodeBlks; ++index) blocks[index].slotKept = false;
+  ForEachBlockInStrip(component, level, [&](int index) {
+    const uint32_t offset = std::exchange(table[index], kNoSlot);
+    if (offset != kNoSlot) GiveSlot(&blocks[index], static_cast<int>(offset), /*slotKept=*/true);
+  });
+  for (int index = 0; index < component.mNumCodeBlks; ++index) {
+    if (table[index] != kNoSlot) *--component.mFreeOffsetTop = std::exchange(table[index], kNoSlot);
+  }
+
+  const LockedBuffer<float> pool(component.mDecodedRoiData);
+  ForEachBlockInStrip(component, level, [&](int index) {
+    __codeblkdecinfo__& block = blocks[index];
+    if (!block.slotKept) {
+      GiveSlot(&block, static_cast<int>(*component.mFreeOffsetTop++), /*slotKept=*/false);
+      std::fill_n(&pool[block.slotOffset], component.mSlotSize, 0.0F);
+    }
+    table[index] = block.slotOffset;
+  });
 }
 
 }  // namespace
@@ -76,27 +98,17 @@ int IJP2KTileComponent::AllocateImageDataForDecode(int level, const JP2KRect* /*
 
 int IJP2KTileComponent::InitializeCodeBlksForDecode(int level, const JP2KRect* /*strip*/) {
   InitializeCodeBlksForDecode();
-  if (!HasOutput()) return kJP2KOk;
-
-  // The code-blocks that stay take their slots out of the table, so those that remain in it belong to nobody.
-  ForEachBlockInStrip(*this, level, [&](int index) {
-    const uint32_t offset = std::exchange(mCblkOffsetArray[index], kNoSlot);
-    if (offset != kNoSlot) InitializeCodeBlkDecInfo(&mCodeBlks[index], static_cast<int>(offset), /*slotKept=*/true);
-  });
-  for (int index = 0; index < mNumCodeBlks; ++index) {
-    if (mCblkOffsetArray[index] != kNoSlot) *--mFreeOffsetTop = std::exchange(mCblkOffsetArray[index], kNoSlot);
-  }
-
-  const LockedBuffer<float> pool(mDecodedRoiData);
-  ForEachBlockInStrip(*this, level, [&](int index) {
-    __codeblkdecinfo__& block = mCodeBlks[index];
-    if (!block.slotKept) {
-      InitializeCodeBlkDecInfo(&block, static_cast<int>(*mFreeOffsetTop++), /*slotKept=*/false);
-      std::fill_n(&pool[block.slotOffset], mSlotSize, 0.0F);
-    }
-    mCblkOffsetArray[index] = block.slotOffset;
-  });
+  if (HasOutput()) GiveSlots(*this, level);
   return kJP2KOk;
+}
+
+void IJP2KTileComponent::MoveDecodeDataStructs(int level, const JP2KRect* strip) {
+  const int levels = mDecodeParams->coding->levels;
+  const JP2KRect samples = mTileGeometry->MapCanvasCoordRectToComponentRect(strip);
+  MapImageCoordsToSubBandCoords(levels, &samples, mSbRects, mSubBandArray);
+  for (int band = 0; band < NumBands(levels); ++band) mSubBands[band].FindRegionCodeBlks(mSbRects[band]);
+  AllocateImageDataForDecode(level, strip);
+  if (HasOutput()) GiveSlots(*this, level);
 }
 
 // A pool grows by being replaced: decoding a few code-blocks again costs less than holding two pools at once.
@@ -124,7 +136,7 @@ void IJP2KTileComponent::FreeSlotPool() {
 
 void IJP2KTileComponent::FreeCodeBlksDecodeStateInfo() {
   for (int i = 0; i < mNumCodeBlks; ++i) {
-    FreeCodeBlkDecInfo(&mCodeBlks[i], mDecodeParams->allocatorA, /*keepLayers=*/false);
+    FreeCodeBlkDecInfo(&mCodeBlks[i], mDecodeParams->allocatorA, /*keepLayers=*/true);
   }
 }
 
@@ -164,8 +176,11 @@ void JP2KTile::UpdateTotalAreaDecoded(const JP2KRect* rect) {
 
 void JP2KTile::FreeCachedData() {
   for (IJP2KTileComponent* component : *this) component->FreeCachedData();
+  if (HoldsStripTree()) FreeDataStructs();
 }
 
 void JP2KTile::FreeCachedDataIfLastBand(int level, int maxRes) {
   for (IJP2KTileComponent* component : *this) component->FreeCachedDataIfLastBand(level, maxRes);
+  // The strips have covered the tile.
+  if (mComps[0]->IsFirstBand() && HoldsStripTree()) FreeDataStructs();
 }

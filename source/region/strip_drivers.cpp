@@ -23,6 +23,13 @@ int FindFirstTile(const IJP2KImageGeometry& geometry, const JP2KRect& strip, JP2
   return geometry.GetTileNum(tiles.x0, tiles.y0);
 }
 
+// The packet headers of a tile are read for its first strip only.
+bool ReadStrip(IJP2KImage& image, JP2KTile& tile, int level, const JP2KRect* strip) {
+  if (!tile.CanResumeStrip(level)) return image.ReadTile(tile.mTileIndex, level, strip);
+  tile.ResumeStrip(image.mCStmCache, level, strip);
+  return true;
+}
+
 // The buffer is the host's.
 void ClearOutput(IJP2KImageData* out) {
   if (out == nullptr) return;
@@ -86,17 +93,21 @@ int IJP2KImage::DecodeTile_Roi(int tileIndex, int level, int bits, int max, int 
   const SampleFormat format = CheckedSampleFormat(bits, max, min);
   JP2KRect strip = std::exchange(*rect, mGeometry->MapRectToLowerRes(rect, mMaxRes, level));
   JP2KTile& tile = mTiles[tileIndex];
-  tile.DiscardResults();
+  if (tile.CanResumeStrip(level)) {
+    tile.DiscardOutputs();
+  } else {
+    tile.DiscardResults();
+  }
   if (IsEmpty(*rect)) return kJP2KOk;
 
   ScopeExit discardOnFailure([&] {
     tile.FreeCachedData();
     tile.DiscardResults();
   });
-  if (ReadTile(tileIndex, level, &strip)) {
+  if (ReadStrip(*this, tile, level, &strip)) {
     tile.FreeCodeBlksDecodeStateInfo();
     InverseWavTransform_roi(tileIndex, level, &strip);
-    tile.FreeDataStructs();
+    if (!tile.CanResumeStrip(level)) tile.FreeDataStructs();
     tile.ResetFirstBandDecodedFlag();
     tile.UpdateTotalAreaDecoded(rect);
     tile.FreeCachedDataIfLastBand(level, mMaxRes);

@@ -97,6 +97,20 @@ TEST_F(StripCost, CodeBlocksOutsideTheStripAreNotRead) {
   EXPECT_LT(host.in.bytesRead, host.in.data.size() / 2);
 }
 
+// Only the first strip of a tile reads its packet headers; the later ones read just the code-blocks that they lack.
+// Here the headers of many empty layers make up most of a file that is larger than the read cache.
+TEST_F(StripCost, TheStripsOfATileReadItsPacketHeadersOnce) {
+  StreamSpec spec = OddTile();
+  spec.coding.ppx = spec.coding.ppy = 3;
+  spec.layers = 1000;
+  spec.filledLayers = 1;
+  RegionHost host(Codestream(spec));
+  host.Start(host.levels());
+  host.in.bytesRead = 0;
+  EXPECT_GT(host.ExpectRegion(host.levels()), 4);
+  EXPECT_LT(host.in.bytesRead, host.in.data.size());
+}
+
 TEST_F(StripCost, TinyStripsOverTheLargestCanvasArePlannedWithoutVisitingThemAll) {
   StreamSpec spec = LargeTile(32766, 32766, 2, 2);
   spec.firstTile = {0, 0, 129, 129};

@@ -48,15 +48,19 @@ TEST_F(StripIterator, TheLevelMayDifferFromTheEstimatesAndChangeBetweenStrips) {
   }
 }
 
+// Also where the strips of one tile keep its decode tree while other tiles are decoded whole.
 TEST_F(StripIterator, TileDecodesMayComeBetweenStrips) {
-  StreamSpec spec = OddTile();
-  spec.order = kJP2KOrderRLCP;
-  RegionHost host(Codestream(spec, Division::kByLevel));
-  JP2KImageIncrementalDecodingIsRequired(host.image.get());
-  host.Start(2, kEverything, 10000);
-  host.ExpectRegion(2, kEverything, [&](int call) {
-    for (int level = call % 2; level <= call % 3; ++level) EXPECT_EQ(host.DecodeAll(level, 8), host.Whole(level));
-  });
+  for (const bool isTiled : {false, true}) {
+    StreamSpec spec = OddTile();
+    spec.order = kJP2KOrderRLCP;
+    if (isTiled) spec.firstTile = {0, 0, 70, 60};
+    RegionHost host(Codestream(spec, Division::kByLevel));
+    if (!isTiled) JP2KImageIncrementalDecodingIsRequired(host.image.get());
+    host.Start(2, kEverything, 10000);
+    host.ExpectRegion(2, kEverything, [&](int call) {
+      for (int level = call % 2; level <= call % 3; ++level) EXPECT_EQ(host.DecodeAll(level, 8), host.Whole(level));
+    });
+  }
 }
 
 TEST_F(StripIterator, SkippedChannelsAreLeftOutAndLeaveTheirShareOfTheBudget) {
