@@ -19,7 +19,8 @@ struct PlaneSet {
 
 // With the number of planes known, the loop becomes a few shuffles.
 template <class Sample, int kCount>
-JP2K_KERNEL_TEMPLATE void InterleaveFixed(const uint8_t* const* planes, int64_t pixels, Sample* JP2K_RESTRICT out) noexcept {
+JP2K_KERNEL_TEMPLATE void InterleaveFixed(const uint8_t* const* planes, int64_t pixels,
+                                          Sample* JP2K_RESTRICT out) noexcept {
   const Sample* from[kCount];
   for (int c = 0; c < kCount; ++c) from[c] = reinterpret_cast<const Sample*>(planes[c]);
   for (int64_t i = 0; i < pixels; ++i) {

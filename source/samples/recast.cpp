@@ -79,7 +79,7 @@ JP2K_INLINE int Direct8(float sample) { return Clip(RoundToInt(sample - INT8_MIN
 // `Out` keeps the low bits of each value.
 template <class In, class Out>
 JP2K_KERNEL_TEMPLATE void ConvertRun(const In* JP2K_RESTRICT in, int64_t count, SampleMapping mapping,
-                            Out* JP2K_RESTRICT out) noexcept {
+                                     Out* JP2K_RESTRICT out) noexcept {
   if (mapping.kind == SampleMapping::kDirect8) {
     for (int64_t i = 0; i < count; ++i) out[i] = static_cast<Out>(Direct8(in[i]));
   } else if (mapping.kind == SampleMapping::kOffset) {

@@ -28,7 +28,7 @@ JP2K_KERNEL_TEMPLATE void SweepFirstStep(const Sample* const* x, Sample* JP2K_RE
 
 template <class Filter, class Sample>
 JP2K_KERNEL_TEMPLATE void SweepSecondStep(const Sample* const* x, const Sample* before, const Sample* after,
-                                 Sample* JP2K_RESTRICT out, int count) {
+                                          Sample* JP2K_RESTRICT out, int count) {
   for (int k = 0; k < count; ++k) out[k] = Filter::Second(x, k, before[k], after[k]);
 }
 
@@ -74,7 +74,7 @@ struct ColumnSignal {
 
 template <class Sample>
 JP2K_KERNEL_TEMPLATE void SplitPairs(const Sample* pairs, Sample* JP2K_RESTRICT firsts, Sample* JP2K_RESTRICT seconds,
-                            ptrdiff_t count) {
+                                     ptrdiff_t count) {
   for (ptrdiff_t k = 0; k < count / 2; ++k) {
     firsts[k] = pairs[2 * k];
     seconds[k] = pairs[2 * k + 1];
@@ -83,7 +83,8 @@ JP2K_KERNEL_TEMPLATE void SplitPairs(const Sample* pairs, Sample* JP2K_RESTRICT 
 }
 
 template <class Sample>
-JP2K_KERNEL_TEMPLATE void JoinPairs(const Sample* firsts, const Sample* seconds, Sample* JP2K_RESTRICT pairs, ptrdiff_t count) {
+JP2K_KERNEL_TEMPLATE void JoinPairs(const Sample* firsts, const Sample* seconds, Sample* JP2K_RESTRICT pairs,
+                                    ptrdiff_t count) {
   for (ptrdiff_t k = 0; k < count / 2; ++k) {
     pairs[2 * k] = firsts[k];
     pairs[2 * k + 1] = seconds[k];
