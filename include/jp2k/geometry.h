@@ -1,8 +1,13 @@
 /* The canvas of ISO/IEC 15444-1 Annex B: image area, tiles, components, resolution levels and orientations.
  *
  * Tiles are numbered in raster order. Of `levels` decomposition levels, resolution level 0 is the smallest picture and
- * level `levels` the full one. Boxes come back through four pointers, in the order x0, x1, y0, y1. Unless an entry says
- * what it does with NULL it needs a valid object, and indices must lie in range. */
+ * level `levels` the full one. Boxes come back through four pointers, in the order x0, x1, y0, y1. Indices must lie in
+ * range.
+ *
+ * Given NULL for an object or for a pointer that it reads or writes through, an entry does nothing and gives its
+ * failure value: kJP2KInvalidArgument for a status, -1 for a number, 0 for a question, and four times -1 for a
+ * rectangle. The same goes for a geometry that no initialisation has filled, where an entry needs its components. Where
+ * an entry says otherwise about NULL, it holds. */
 #ifndef JP2K_GEOMETRY_H
 #define JP2K_GEOMETRY_H
 
@@ -76,14 +81,14 @@ int JP2KImageGeometryGetTileNum(const IJP2KImageGeometry* geometry, int column, 
 int JP2KImageGeometryGetXIndex(const IJP2KImageGeometry* geometry, int tile);
 int JP2KImageGeometryGetYIndex(const IJP2KImageGeometry* geometry, int tile);
 
-/* A tile's box on the canvas, and in the coordinates of one component. Both return 0. */
+/* A tile's box on the canvas, and in the coordinates of one component. Both return 0, or kJP2KInvalidArgument. */
 int JP2KImageGeometryGetTileBoundingBox(const IJP2KImageGeometry* geometry, int column, int row, int* x0, int* x1,
                                         int* y0, int* y1);
 int JP2KImageGeometryGetTileCompBoundingBox(const IJP2KImageGeometry* geometry, int column, int row, int component,
                                             int* x0, int* x1, int* y0, int* y1);
 
 /* At a resolution level: a tile's box, a canvas rectangle (`column` and `row` are not used), a tile's box in one
- * component, and the image area. */
+ * component, and the image area. Refused, they store nothing. */
 void JP2KImageGeometryGetTileResolutionBoundingBox(const IJP2KImageGeometry* geometry, int column, int row, int level,
                                                    int levels, int* x0, int* x1, int* y0, int* y1);
 void JP2KImageGeometryGetTileResolutionBoundingBoxOfRegion(const IJP2KImageGeometry* geometry, const JP2KRect* region,
@@ -105,7 +110,8 @@ JP2KRect JP2KImageGeometryMapCanvasCoordRectToLowerResComponentRect(const IJP2KI
                                                                     int to);
 
 /* Turning within the canvas of Xsiz by Ysiz: from upright, or back from one orientation and on to another. The Compute
- * forms return a copy (all -1 for a NULL rectangle); the Transform forms work in place, ignore NULL, and return 0. */
+ * forms return a copy; the Transform forms work in place, ignore a NULL rectangle, and return 0, or
+ * kJP2KInvalidArgument for a NULL geometry. */
 JP2KRect JP2KImageGeometryComputeTransformedRect(const IJP2KImageGeometry* geometry, const JP2KRect* rect,
                                                  JP2KImageOrientation to);
 JP2KRect JP2KImageGeometryComputeTransformedRectUsingOrientations(const IJP2KImageGeometry* geometry,
@@ -115,7 +121,7 @@ int JP2KImageGeometryTransformRect(const IJP2KImageGeometry* geometry, JP2KRect*
 int JP2KImageGeometryTransformRectUsingOrientations(const IJP2KImageGeometry* geometry, JP2KRect* rect,
                                                     JP2KImageOrientation from, JP2KImageOrientation to);
 
-/* The same for a point. Both return 0. */
+/* The same for a point. Both return 0, or kJP2KInvalidArgument. */
 int JP2KImageGeometryComputeTransformedPoint(const IJP2KImageGeometry* geometry, int x, int y, int* outX, int* outY,
                                              JP2KImageOrientation to);
 int JP2KImageGeometryComputeTransformedPointUsingOrientations(const IJP2KImageGeometry* geometry, int x, int y,
@@ -129,12 +135,14 @@ IJP2KTileGeometry* JP2KTileGeometryCreate(void);
 /* Releases a tile geometry, or nothing for NULL. Returns 0. */
 int JP2KTileGeometryDestroy(IJP2KTileGeometry* tileGeometry);
 
-/* Describes a component of the tile with this number, or in this column and row. Both return 0. */
+/* Describes a component of the tile with this number, or in this column and row. Both return 0, or
+ * kJP2KInvalidArgument. */
 int JP2KTileGeometryInit(IJP2KTileGeometry* tileGeometry, const IJP2KImageGeometry* geometry, int component, int tile);
 int JP2KTileGeometryInitUsingTileIndices(IJP2KTileGeometry* tileGeometry, const IJP2KImageGeometry* geometry,
                                          int component, int column, int row);
 
-/* The tile-component's box, or a rectangle in the component's coordinates, at a resolution level. */
+/* The tile-component's box, or a rectangle in the component's coordinates, at a resolution level. Refused, they store
+ * nothing. */
 void JP2KTileGeometryGetResolutionCoords(const IJP2KTileGeometry* tileGeometry, int level, int levels, int* x0, int* x1,
                                          int* y0, int* y1);
 void JP2KTileGeometryGetResolutionCoordsofRegion(const IJP2KTileGeometry* tileGeometry, const JP2KRect* region,

@@ -1,4 +1,5 @@
-// No exception crosses the C interface: every entry that can fail runs inside one of these.
+// No exception crosses the C interface: every entry that can fail runs inside one of these. Nor does an entry go
+// through a pointer that it was not given: one that cannot fail otherwise runs inside AnsweredIf.
 #pragma once
 
 #include "base/exception.h"
@@ -33,4 +34,17 @@ template <class Operation>
 auto NullOnFailure(Operation operation) {
   return Guarded(
       operation, [](const IJP2KException&) { return nullptr; }, __LINE__);
+}
+
+// Whether an entry was given every pointer that it reads or writes through.
+template <class... Pointers>
+constexpr bool Given(const Pointers*... pointers) {
+  return ((pointers != nullptr) && ...);
+}
+
+// Runs `operation` if the entry was `given` what it needs; if not, the result is `failure`.
+template <class Failure, class Operation>
+auto AnsweredIf(bool given, Failure failure, Operation operation) {
+  using Result = decltype(operation());
+  return given ? operation() : static_cast<Result>(failure);
 }

@@ -46,6 +46,5 @@ void GuardedCall(IJP2KImage* image, int line, Operation operation) {
 // For the questions that cannot fail: only a missing image gives `failure`.
 template <class Failure, class Operation>
 auto Answered(const IJP2KImage* image, Failure failure, Operation operation) {
-  using Result = decltype(operation());
-  return image != nullptr ? operation() : static_cast<Result>(failure);
+  return AnsweredIf(image != nullptr, failure, operation);
 }

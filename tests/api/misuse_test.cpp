@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "geometry/rect.h"
 #include "jp2k/jp2k.h"
 #include "support/fixture.h"
 
@@ -20,8 +21,11 @@ NullCall<Result> Case(Run run, Result expected, const char* call) {
 }
 
 // A call of an entry, given NULL, and the failure value that it is to give.
-#define GIVES(call, expected) Case<int>([] { return call; }, expected, #call)
-#define GIVES_NULL(call) Case<const void*>([] { return call; }, nullptr, #call)
+#define GIVES(call, expected) Case<int>([&] { return call; }, expected, #call)
+#define GIVES_NULL(call) Case<const void*>([&] { return call; }, nullptr, #call)
+#define GIVES_NO_RECT(call) Case<JP2KRect>([&] { return call; }, kNoRect, #call)
+
+constexpr JP2KRect kNoRect{-1, -1, -1, -1};
 
 // Every entry that takes an image, given NULL, gives the failure value its header names, and touches nothing.
 TEST_F(Misuse, EveryImageEntryGivenNullGivesItsFailureValue) {
@@ -118,8 +122,114 @@ TEST_F(Misuse, EveryImageEntryGivenNullGivesItsFailureValue) {
   JP2KImageSetAlphaChannelsForPreview(nullptr, 1, 1);
 }
 
+// A filled geometry of one component, 64 by 48 in tiles of 32 by 32; an empty one; and what the entries are to leave
+// alone when they refuse.
+class GeometryMisuse : public HostTest {
+ protected:
+  GeometryMisuse() { EXPECT_EQ(JP2KImageGeometryInit(mGeometry, &mValues), kJP2KOk); }
+  ~GeometryMisuse() override {
+    EXPECT_EQ(mRect, kRect);
+    for (const int value : mKept) EXPECT_EQ(value, kKept);
+    JP2KTileGeometryDestroy(mTileGeometry);
+    JP2KImageGeometryDestroy(mEmpty);
+    JP2KImageGeometryDestroy(mGeometry);
+  }
+
+  static constexpr int kKept = 7;
+  static constexpr JP2KRect kRect{1, 2, 30, 20};
+  int mDepth = 8;
+  int mStep = 1;
+  JP2KGeometryInitRec mValues{1, &mDepth, 64, 48, 0, 0, &mStep, &mStep, 32, 32, 0, 0};
+  IJP2KImageGeometry* mGeometry = JP2KImageGeometryCreate();
+  IJP2KImageGeometry* mEmpty = JP2KImageGeometryCreate();
+  IJP2KTileGeometry* mTileGeometry = JP2KTileGeometryCreate();
+  JP2KRect mRect = kRect;
+  int mKept[4] = {kKept, kKept, kKept, kKept};
+  int* const x0 = &mKept[0];
+  int* const x1 = &mKept[1];
+  int* const y0 = &mKept[2];
+  int* const y1 = &mKept[3];
+};
+
+// Every geometry entry, given NULL for the geometry or for a pointer that it goes through, gives its failure value
+// and stores nothing.
+TEST_F(GeometryMisuse, EveryGeometryEntryGivenNullGivesItsFailureValue) {
+  const IJP2KImageGeometry* g = mGeometry;
+  JP2KRect* rect = &mRect;
+  const NullCall<int> counts[] = {
+      GIVES(JP2KCopyRect(rect, nullptr), kJP2KInvalidArgument),
+      GIVES(JP2KImageGeometryParamsAreInConsistent(nullptr), 1),
+      GIVES(JP2KImageGeometryGetNumXTiles(nullptr), -1),
+      GIVES(JP2KImageGeometryGetTileNum(nullptr, 0, 0), -1),
+      GIVES(JP2KImageGeometryGetYIndex(nullptr, 0), -1),
+      GIVES(JP2KImageGeometryGetTileBoundingBox(nullptr, 0, 0, x0, x1, y0, y1), kJP2KInvalidArgument),
+      GIVES(JP2KImageGeometryGetTileBoundingBox(g, 0, 0, x0, x1, y0, nullptr), kJP2KInvalidArgument),
+      GIVES(JP2KImageGeometryGetTileCompBoundingBox(nullptr, 0, 0, 0, x0, x1, y0, y1), kJP2KInvalidArgument),
+      GIVES(JP2KImageGeometryGetTileCompBoundingBox(g, 0, 0, 0, nullptr, x1, y0, y1), kJP2KInvalidArgument),
+      GIVES(JP2KImageGeometryTransformRect(nullptr, rect, kJP2KTurn90), kJP2KInvalidArgument),
+      GIVES(JP2KImageGeometryTransformRectUsingOrientations(nullptr, rect, kJP2KTurn90, kJP2KUpright),
+            kJP2KInvalidArgument),
+      GIVES(JP2KImageGeometryComputeTransformedPoint(nullptr, 1, 2, x0, y0, kJP2KTurn90), kJP2KInvalidArgument),
+      GIVES(JP2KImageGeometryComputeTransformedPoint(g, 1, 2, x0, nullptr, kJP2KTurn90), kJP2KInvalidArgument),
+      GIVES(JP2KImageGeometryComputeTransformedPointUsingOrientations(nullptr, 1, 2, kJP2KTurn90, x0, y0, kJP2KUpright),
+            kJP2KInvalidArgument),
+      GIVES(JP2KImageGeometryComputeTransformedPointUsingOrientations(g, 1, 2, kJP2KTurn90, nullptr, y0, kJP2KUpright),
+            kJP2KInvalidArgument),
+      GIVES(JP2KTileGeometryInit(nullptr, g, 0, 0), kJP2KInvalidArgument),
+      GIVES(JP2KTileGeometryInit(mTileGeometry, nullptr, 0, 0), kJP2KInvalidArgument),
+      GIVES(JP2KTileGeometryInitUsingTileIndices(nullptr, g, 0, 0, 0), kJP2KInvalidArgument),
+      GIVES(JP2KTileGeometryInitUsingTileIndices(mTileGeometry, nullptr, 0, 0, 0), kJP2KInvalidArgument),
+      GIVES(JP2KTileGeometryRegionIsTile(nullptr, rect), 0),
+      GIVES(JP2KTileGeometryRegionIsTile(mTileGeometry, nullptr), 0),
+  };
+  for (const auto& [call, run, expected] : counts) EXPECT_EQ(run(), expected) << call;
+
+  const NullCall<JP2KRect> rects[] = {
+      GIVES_NO_RECT(JP2KImageGeometryMapRectToLowerRes(nullptr, rect, 2, 1)),
+      GIVES_NO_RECT(JP2KImageGeometryMapRectToLowerRes(g, nullptr, 2, 1)),
+      GIVES_NO_RECT(JP2KImageGeometryMapCanvasCoordRectToComponentRect(nullptr, rect, 0)),
+      GIVES_NO_RECT(JP2KImageGeometryMapCanvasCoordRectToComponentRect(g, nullptr, 0)),
+      GIVES_NO_RECT(JP2KImageGeometryMapCanvasCoordRectToLowerResComponentRect(nullptr, rect, 0, 2, 1)),
+      GIVES_NO_RECT(JP2KImageGeometryMapCanvasCoordRectToLowerResComponentRect(g, nullptr, 0, 2, 1)),
+      GIVES_NO_RECT(JP2KImageGeometryComputeTransformedRect(nullptr, rect, kJP2KTurn90)),
+      GIVES_NO_RECT(JP2KImageGeometryComputeTransformedRectUsingOrientations(nullptr, rect, kJP2KTurn90, kJP2KUpright)),
+  };
+  for (const auto& [call, run, expected] : rects) EXPECT_EQ(run(), expected) << call;
+
+  JP2KImageGeometryGetParams(nullptr, g);
+  JP2KImageGeometryGetTileResolutionBoundingBox(nullptr, 0, 0, 1, 2, x0, x1, y0, y1);
+  JP2KImageGeometryGetTileResolutionBoundingBox(g, 0, 0, 1, 2, x0, nullptr, y0, y1);
+  JP2KImageGeometryGetTileResolutionBoundingBoxOfRegion(nullptr, rect, 0, 0, 1, 2, x0, x1, y0, y1);
+  JP2KImageGeometryGetTileResolutionBoundingBoxOfRegion(g, nullptr, 0, 0, 1, 2, x0, x1, y0, y1);
+  JP2KImageGeometryGetTileResolutionBoundingBoxOfRegion(g, rect, 0, 0, 1, 2, x0, x1, nullptr, y1);
+  JP2KImageGeometryGetTileCompResolutionBoundingBox(nullptr, 0, 0, 0, 1, 2, x0, x1, y0, y1);
+  JP2KImageGeometryGetTileCompResolutionBoundingBox(g, 0, 0, 0, 1, 2, x0, x1, y0, nullptr);
+  JP2KImageGeometryGetImageResolutionBoundingBox(nullptr, 1, 2, x0, x1, y0, y1);
+  JP2KImageGeometryGetImageResolutionBoundingBox(g, 1, 2, nullptr, x1, y0, y1);
+  JP2KTileGeometryGetResolutionCoords(nullptr, 1, 2, x0, x1, y0, y1);
+  JP2KTileGeometryGetResolutionCoords(mTileGeometry, 1, 2, x0, nullptr, y0, y1);
+  JP2KTileGeometryGetResolutionCoordsofRegion(nullptr, rect, 1, 2, x0, x1, y0, y1);
+  JP2KTileGeometryGetResolutionCoordsofRegion(mTileGeometry, nullptr, 1, 2, x0, x1, y0, y1);
+  JP2KTileGeometryGetResolutionCoordsofRegion(mTileGeometry, rect, 1, 2, x0, x1, y0, nullptr);
+}
+
+// A geometry that was made and never filled has neither tiles nor components to answer from.
+TEST_F(GeometryMisuse, AnEmptyGeometryGivesTheFailureValueOfEveryEntryThatNeedsItsComponents) {
+  const NullCall<int> counts[] = {
+      GIVES(JP2KImageGeometryGetXIndex(mEmpty, 1), -1),
+      GIVES(JP2KImageGeometryGetTileCompBoundingBox(mEmpty, 0, 0, 0, x0, x1, y0, y1), kJP2KInvalidArgument),
+      GIVES(JP2KTileGeometryInit(mTileGeometry, mEmpty, 0, 1), kJP2KInvalidArgument),
+      GIVES(JP2KTileGeometryInitUsingTileIndices(mTileGeometry, mEmpty, 0, 0, 0), kJP2KInvalidArgument),
+  };
+  for (const auto& [call, run, expected] : counts) EXPECT_EQ(run(), expected) << call;
+  EXPECT_EQ(JP2KImageGeometryMapCanvasCoordRectToComponentRect(mEmpty, &mRect, 0), kNoRect);
+  EXPECT_EQ(JP2KImageGeometryMapCanvasCoordRectToLowerResComponentRect(mEmpty, &mRect, 0, 2, 1), kNoRect);
+  JP2KImageGeometryGetTileCompResolutionBoundingBox(mEmpty, 0, 0, 0, 1, 2, x0, x1, y0, y1);
+}
+
 #undef GIVES
 #undef GIVES_NULL
+#undef GIVES_NO_RECT
 
 // Before JP2KLibInitEx and after JP2KLibShutDown there is no memory to make anything of.
 TEST_F(Misuse, NothingIsMadeWithoutTheHostsMemoryProcedures) {
