@@ -1,4 +1,5 @@
-/* One component of one tile, from JP2KImageGetTileComponent. Every entry needs a valid tile-component.
+/* One component of one tile, from JP2KImageGetTileComponent. Every entry needs a valid tile-component; given NULL
+ * instead, a getter gives NULL or 0, and a setter does nothing.
  *
  * What a getter returns stays the tile-component's. A setter only stores: it hands back to the caller what it replaces,
  * and except for options the tile-component releases what it was given when its image is destroyed. */
@@ -46,7 +47,7 @@ int JP2KTileComponentTileCompDataIsValid(const IJP2KTileComponent* tileComponent
 void JP2KTileComponentSetTileCompDataIsValid(IJP2KTileComponent* tileComponent);
 void JP2KTileComponentResetTileCompDataIsValid(IJP2KTileComponent* tileComponent);
 
-/* These do nothing. The first returns 1 and the second NULL. */
+/* These do nothing. The first returns 1 (0 for NULL) and the second NULL. */
 int JP2KTileComponentValidate(IJP2KTileComponent* tileComponent);
 IJP2KImageData* JP2KTileComponentGetWaveletData(IJP2KTileComponent* tileComponent);
 void JP2KTileComponentSetWaveletData(IJP2KTileComponent* tileComponent, IJP2KImageData* data);

@@ -1,81 +1,99 @@
+#include "api/guard.h"
 #include "image/tile_component.h"
 #include "jp2k/tile_component.h"
 
+namespace {
+
+constexpr int kNoSize = 0;
+constexpr int kFlagDown = 0;
+
+}  // namespace
+
 IJP2KImageData* JP2KTileComponentGetOutputImage(const IJP2KTileComponent* tileComponent) {
-  return tileComponent->GetOutputImage();
+  return AnsweredIf(Given(tileComponent), nullptr, [&] { return tileComponent->GetOutputImage(); });
 }
 
 void JP2KTileComponentSetOutputImage(IJP2KTileComponent* tileComponent, IJP2KImageData* data) {
-  tileComponent->SetOutputImage(data);
+  if (Given(tileComponent)) tileComponent->SetOutputImage(data);
 }
 
 IJP2KImageData* JP2KTileComponentGetProgData(const IJP2KTileComponent* tileComponent) {
-  return tileComponent->GetProgData();
+  return AnsweredIf(Given(tileComponent), nullptr, [&] { return tileComponent->GetProgData(); });
 }
 
 void JP2KTileComponentSetProgData(IJP2KTileComponent* tileComponent, IJP2KImageData* data) {
-  tileComponent->SetProgData(data);
+  if (Given(tileComponent)) tileComponent->SetProgData(data);
 }
 
-int JP2KTileComponentGetWidth(const IJP2KTileComponent* tileComponent) { return tileComponent->GetWidth(); }
+int JP2KTileComponentGetWidth(const IJP2KTileComponent* tileComponent) {
+  return AnsweredIf(Given(tileComponent), kNoSize, [&] { return tileComponent->GetWidth(); });
+}
 
-int JP2KTileComponentGetHeight(const IJP2KTileComponent* tileComponent) { return tileComponent->GetHeight(); }
+int JP2KTileComponentGetHeight(const IJP2KTileComponent* tileComponent) {
+  return AnsweredIf(Given(tileComponent), kNoSize, [&] { return tileComponent->GetHeight(); });
+}
 
 IJP2KTileGeometry* JP2KTileComponentGetTileGeometryParams(const IJP2KTileComponent* tileComponent) {
-  return tileComponent->GetTileGeometryParams();
+  return AnsweredIf(Given(tileComponent), nullptr, [&] { return tileComponent->GetTileGeometryParams(); });
 }
 
 void JP2KTileComponentSetTileGeometryParams(IJP2KTileComponent* tileComponent, IJP2KTileGeometry* geometry) {
-  tileComponent->SetTileGeometryParams(geometry);
+  if (Given(tileComponent)) tileComponent->SetTileGeometryParams(geometry);
 }
 
 void* JP2KTileComponentGetDecodeParams(const IJP2KTileComponent* tileComponent) {
-  return tileComponent->GetDecodeParams();
+  return AnsweredIf(Given(tileComponent), nullptr, [&] { return tileComponent->GetDecodeParams(); });
 }
 
 void JP2KTileComponentSetDecodeParams(IJP2KTileComponent* tileComponent, void* params) {
-  tileComponent->SetDecodeParams(params);
+  if (Given(tileComponent)) tileComponent->SetDecodeParams(params);
 }
 
-JP2KDecOpt* JP2KTileComponentGetDecOpt(const IJP2KTileComponent* tileComponent) { return tileComponent->GetDecOpt(); }
+JP2KDecOpt* JP2KTileComponentGetDecOpt(const IJP2KTileComponent* tileComponent) {
+  return AnsweredIf(Given(tileComponent), nullptr, [&] { return tileComponent->GetDecOpt(); });
+}
 
-JP2KEncOpt* JP2KTileComponentGetEncOpt(const IJP2KTileComponent* tileComponent) { return tileComponent->GetEncOpt(); }
+JP2KEncOpt* JP2KTileComponentGetEncOpt(const IJP2KTileComponent* tileComponent) {
+  return AnsweredIf(Given(tileComponent), nullptr, [&] { return tileComponent->GetEncOpt(); });
+}
 
 void JP2KTileComponentSetDecodeOptions(IJP2KTileComponent* tileComponent, JP2KDecOpt* options, int useImageOptions) {
-  tileComponent->SetDecodeOptions(options, useImageOptions != 0);
+  if (Given(tileComponent)) tileComponent->SetDecodeOptions(options, useImageOptions != 0);
 }
 
 void JP2KTileComponentSetEncodeOptions(IJP2KTileComponent* tileComponent, JP2KEncOpt* options, int useImageOptions) {
-  tileComponent->SetEncodeOptions(options, useImageOptions != 0, /*owns=*/false);
+  if (Given(tileComponent)) tileComponent->SetEncodeOptions(options, useImageOptions != 0, /*owns=*/false);
 }
 
 void JP2KTileComponentSetIsAlphaChannel(IJP2KTileComponent* tileComponent, int isAlphaChannel) {
-  tileComponent->SetIsAlphaChannel(isAlphaChannel != 0);
+  if (Given(tileComponent)) tileComponent->SetIsAlphaChannel(isAlphaChannel != 0);
 }
 
 int JP2KTileComponentTileCompDataReady(const IJP2KTileComponent* tileComponent) {
-  return tileComponent->TileCompDataReady();
+  return AnsweredIf(Given(tileComponent), kFlagDown, [&] { return tileComponent->TileCompDataReady(); });
 }
 
-void JP2KTileComponentSetTileCompDataReady(IJP2KTileComponent* tileComponent) { tileComponent->SetTileCompDataReady(); }
+void JP2KTileComponentSetTileCompDataReady(IJP2KTileComponent* tileComponent) {
+  if (Given(tileComponent)) tileComponent->SetTileCompDataReady();
+}
 
 void JP2KTileComponentResetTileCompDataReady(IJP2KTileComponent* tileComponent) {
-  tileComponent->ResetTileCompDataReady();
+  if (Given(tileComponent)) tileComponent->ResetTileCompDataReady();
 }
 
 int JP2KTileComponentTileCompDataIsValid(const IJP2KTileComponent* tileComponent) {
-  return tileComponent->TileCompDataIsValid();
+  return AnsweredIf(Given(tileComponent), kFlagDown, [&] { return tileComponent->TileCompDataIsValid(); });
 }
 
 void JP2KTileComponentSetTileCompDataIsValid(IJP2KTileComponent* tileComponent) {
-  tileComponent->SetTileCompDataIsValid();
+  if (Given(tileComponent)) tileComponent->SetTileCompDataIsValid();
 }
 
 void JP2KTileComponentResetTileCompDataIsValid(IJP2KTileComponent* tileComponent) {
-  tileComponent->ResetTileCompDataIsValid();
+  if (Given(tileComponent)) tileComponent->ResetTileCompDataIsValid();
 }
 
-int JP2KTileComponentValidate(IJP2KTileComponent* /*tileComponent*/) { return 1; }
+int JP2KTileComponentValidate(IJP2KTileComponent* tileComponent) { return Given(tileComponent) ? 1 : 0; }
 
 IJP2KImageData* JP2KTileComponentGetWaveletData(IJP2KTileComponent* /*tileComponent*/) { return nullptr; }
 

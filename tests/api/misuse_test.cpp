@@ -227,6 +227,41 @@ TEST_F(GeometryMisuse, AnEmptyGeometryGivesTheFailureValueOfEveryEntryThatNeedsI
   JP2KImageGeometryGetTileCompResolutionBoundingBox(mEmpty, 0, 0, 0, 1, 2, x0, x1, y0, y1);
 }
 
+// Every tile-component entry, given NULL, gives NULL, 0 or nothing.
+TEST_F(Misuse, EveryTileComponentEntryGivenNullGivesItsFailureValue) {
+  const NullCall<int> counts[] = {
+      GIVES(JP2KTileComponentGetWidth(nullptr), 0),          GIVES(JP2KTileComponentGetHeight(nullptr), 0),
+      GIVES(JP2KTileComponentTileCompDataReady(nullptr), 0), GIVES(JP2KTileComponentTileCompDataIsValid(nullptr), 0),
+      GIVES(JP2KTileComponentValidate(nullptr), 0),
+  };
+  for (const auto& [call, run, expected] : counts) EXPECT_EQ(run(), expected) << call;
+
+  const NullCall<const void*> pointers[] = {
+      GIVES_NULL(JP2KTileComponentGetOutputImage(nullptr)),
+      GIVES_NULL(JP2KTileComponentGetProgData(nullptr)),
+      GIVES_NULL(JP2KTileComponentGetTileGeometryParams(nullptr)),
+      GIVES_NULL(JP2KTileComponentGetDecodeParams(nullptr)),
+      GIVES_NULL(JP2KTileComponentGetDecOpt(nullptr)),
+      GIVES_NULL(JP2KTileComponentGetEncOpt(nullptr)),
+      GIVES_NULL(JP2KTileComponentGetWaveletData(nullptr)),
+  };
+  for (const auto& [call, run, expected] : pointers) EXPECT_EQ(run(), expected) << call;
+
+  JP2KTileComponentSetOutputImage(nullptr, nullptr);
+  JP2KTileComponentSetProgData(nullptr, nullptr);
+  JP2KTileComponentSetTileGeometryParams(nullptr, nullptr);
+  JP2KTileComponentSetDecodeParams(nullptr, nullptr);
+  JP2KTileComponentSetDecodeOptions(nullptr, nullptr, 1);
+  JP2KTileComponentSetEncodeOptions(nullptr, nullptr, 1);
+  JP2KTileComponentSetIsAlphaChannel(nullptr, 1);
+  JP2KTileComponentSetTileCompDataReady(nullptr);
+  JP2KTileComponentResetTileCompDataReady(nullptr);
+  JP2KTileComponentSetTileCompDataIsValid(nullptr);
+  JP2KTileComponentResetTileCompDataIsValid(nullptr);
+  JP2KTileComponentSetWaveletData(nullptr, nullptr);
+  JP2KTileComponentReleaseWaveletData(nullptr);
+}
+
 #undef GIVES
 #undef GIVES_NULL
 #undef GIVES_NO_RECT
