@@ -47,7 +47,7 @@ typedef struct JP2KMemObj {
 /* Installs the memory procedures for the whole process and returns 0. One of the two must be called before any entry
  * that makes an object, and neither may overlap another call; before it, and after JP2KLibShutDown, a creator gives
  * NULL and any other entry that would allocate fails with kJP2KInvalidArgument. The table is not copied: it must
- * outlive every object of the library. */
+ * outlive every object of the library. Given NULL, they install nothing and return kJP2KInvalidArgument. */
 int JP2KLibInitEx(JP2KMemObjEx* memory);
 int JP2KLibInit(JP2KMemObj* memory);
 

@@ -3,15 +3,21 @@
 #include "jp2k/library.h"
 #include "jp2k/result.h"
 
-int JP2KLibInitEx(JP2KMemObjEx* memory) {
+namespace {
+
+// A missing table would be called through at the first allocation: the procedures in force stay instead.
+template <class Table>
+int Install(Table* memory) {
+  if (memory == nullptr) return kJP2KInvalidArgument;
   InstallHostMemory(memory);
   return kJP2KOk;
 }
 
-int JP2KLibInit(JP2KMemObj* memory) {
-  InstallHostMemory(memory);
-  return kJP2KOk;
-}
+}  // namespace
+
+int JP2KLibInitEx(JP2KMemObjEx* memory) { return Install(memory); }
+
+int JP2KLibInit(JP2KMemObj* memory) { return Install(memory); }
 
 int JP2KLibShutDown() {
   ForgetHostMemory();

@@ -282,4 +282,12 @@ TEST_F(Misuse, NothingIsMadeWithoutTheHostsMemoryProcedures) {
   JP2KImageDataDestroy(data);
 }
 
+// Given no table, neither initialisation installs anything: the procedures in force stay.
+TEST_F(Misuse, NoMemoryProceduresAreNotInstalled) {
+  EXPECT_EQ(JP2KLibInit(nullptr), kJP2KInvalidArgument);
+  EXPECT_EQ(JP2KLibInitEx(nullptr), kJP2KInvalidArgument);
+  EXPECT_EQ(JP2KGetMemObjEx(), &gMemoryProcs);
+  EXPECT_EQ(JP2KImageDestroy(JP2KImageCreate()), kJP2KOk);
+}
+
 }  // namespace
