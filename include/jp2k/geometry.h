@@ -64,8 +64,8 @@ IJP2KImageGeometry* JP2KImageGeometryCreate(void);
 /* Releases a geometry, or nothing for NULL. Returns 0. */
 int JP2KImageGeometryDestroy(IJP2KImageGeometry* geometry);
 
-/* Fills an empty geometry, copying the arrays. Returns 0 (also for a NULL argument, having done nothing),
- * kJP2KInvalidArgument for values that describe no canvas, or kJP2KOutOfMemory. */
+/* Fills an empty geometry, copying the arrays. Returns 0, kJP2KInvalidArgument for a NULL argument (having done
+ * nothing) or for values that describe no canvas, or kJP2KOutOfMemory. */
 int JP2KImageGeometryInit(IJP2KImageGeometry* geometry, const JP2KGeometryInitRec* values);
 int JP2KImageGeometryCopyInit(IJP2KImageGeometry* geometry, const IJP2KImageGeometry* source);
 

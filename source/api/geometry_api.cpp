@@ -34,12 +34,12 @@ int JP2KImageGeometryDestroy(IJP2KImageGeometry* geometry) {
 }
 
 int JP2KImageGeometryInit(IJP2KImageGeometry* geometry, const JP2KGeometryInitRec* values) {
-  if (geometry == nullptr || values == nullptr) return kJP2KOk;
+  if (geometry == nullptr || values == nullptr) return kJP2KInvalidArgument;
   return StatusOf([&] { return geometry->InitImageGeometry(*values); });
 }
 
 int JP2KImageGeometryCopyInit(IJP2KImageGeometry* geometry, const IJP2KImageGeometry* source) {
-  if (geometry == nullptr || source == nullptr) return kJP2KOk;
+  if (geometry == nullptr || source == nullptr) return kJP2KInvalidArgument;
   return StatusOf([&] { return geometry->InitImageGeometry(source); });
 }
 

@@ -80,7 +80,8 @@ TEST_F(GeometryApi, CopiesOwnTheirArraysAndReportFailuresAsCodes) {
 }
 
 TEST_F(GeometryApi, AnswersForNull) {
-  EXPECT_EQ(JP2KImageGeometryInit(nullptr, &mValues), kJP2KOk);
+  EXPECT_EQ(JP2KImageGeometryInit(nullptr, &mValues), kJP2KInvalidArgument);
+  EXPECT_EQ(JP2KImageGeometryCopyInit(nullptr, nullptr), kJP2KInvalidArgument);
   EXPECT_EQ(JP2KImageGeometryGetNumXTiles(nullptr), -1);
   EXPECT_EQ(JP2KImageGeometryGetYIndex(nullptr, 0), -1);
   EXPECT_TRUE(JP2KImageGeometryParamsAreInConsistent(nullptr));
