@@ -3,28 +3,13 @@
 
 #include <cstdint>
 
-// Compiles a kernel twice, and lets the loader choose the AVX2 form where the processor has it. Both forms give the
-// same results, since nothing is contracted into a fused multiply-add. A kernel must not throw, and what it calls in
-// its loops should be JP2K_INLINE. g++ builds the form for x86-64-v3 (AVX2 with BMI1, BMI2, LZCNT and FMA).
+// Sanitizers keep to one form of each kernel (base/kernel.h).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define JP2K_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
 #define JP2K_SANITIZED 1
 #endif
-#endif
-#if defined(__x86_64__) && defined(__gnu_linux__) && !defined(JP2K_SANITIZED)
-#if !defined(__clang__) && defined(__GNUC__) && __GNUC__ >= 12
-#define JP2K_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
-#define JP2K_KERNEL_TEMPLATE JP2K_KERNEL
-#endif
-#endif
-#ifndef JP2K_KERNEL
-#define JP2K_KERNEL
-#endif
-// The same for a function template, which only g++ can compile twice.
-#ifndef JP2K_KERNEL_TEMPLATE
-#define JP2K_KERNEL_TEMPLATE
 #endif
 
 #if defined(__GNUC__)

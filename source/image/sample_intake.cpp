@@ -1,7 +1,7 @@
 // The encoder's intake of a tile: the host's samples, level-shifted and decorrelated (ISO/IEC 15444-1 Annex G).
 #include <algorithm>
 
-#include "base/compiler.h"
+#include "base/kernel.h"
 #include "base/scope_guards.h"
 #include "image/color_planes.h"
 #include "image/image.h"
@@ -12,9 +12,14 @@
 namespace {
 
 template <class Sample, class Code>
-JP2K_KERNEL_TEMPLATE void LevelShift(Sample* JP2K_RESTRICT to, const Code* JP2K_RESTRICT from, int count, int depth) {
+JP2K_INLINE void LevelShiftBody(Sample* JP2K_RESTRICT to, const Code* JP2K_RESTRICT from, int count, int depth) {
   const uint32_t middle = 1U << (depth - 1);
   for (int i = 0; i < count; ++i) to[i] = static_cast<Sample>(static_cast<int>(from[i] - middle));
+}
+
+template <class Sample, class Code>
+JP2K_KERNEL void LevelShift(Sample* JP2K_RESTRICT to, const Code* JP2K_RESTRICT from, int count, int depth) {
+  RunKernel<LevelShiftBody<Sample, Code>>(to, from, count, depth);
 }
 
 template <class Sample>

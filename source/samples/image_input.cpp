@@ -1,5 +1,6 @@
 #include "samples/image_input.h"
 
+#include "base/kernel.h"
 #include "jp2k/result.h"
 #include "samples/image_data.h"
 #include "samples/packed_samples.h"
@@ -24,7 +25,7 @@ JP2K_INLINE void Gather(const Sample* from, int stride, int64_t count, Sample* J
 
 // The common strides are spelled out because a known stride vectorises.
 template <class Sample>
-JP2K_KERNEL_TEMPLATE void ExtractWhole(InterleavedComponent source, uint8_t* bytes) noexcept {
+JP2K_INLINE void ExtractWholeBody(InterleavedComponent source, uint8_t* bytes) {
   const Sample* from = reinterpret_cast<const Sample*>(source.tile) + source.index;
   auto* to = reinterpret_cast<Sample*>(bytes);
   const int64_t count = int64_t{source.width} * source.height;
@@ -34,6 +35,11 @@ JP2K_KERNEL_TEMPLATE void ExtractWhole(InterleavedComponent source, uint8_t* byt
     case 4: Gather(from, 4, count, to); break;
     default: Gather(from, source.numComponents, count, to);
   }
+}
+
+template <class Sample>
+JP2K_KERNEL void ExtractWhole(InterleavedComponent source, uint8_t* bytes) noexcept {
+  RunKernel<ExtractWholeBody<Sample>>(source, bytes);
 }
 
 void ExtractPacked(const InterleavedComponent& source, int bits, uint8_t* to) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/kernel.h"
 #include "base/memory.h"
 #include "base/scope_guards.h"
 #include "jp2k/result.h"
@@ -19,13 +20,17 @@ struct PlaneSet {
 
 // With the number of planes known, the loop becomes a few shuffles.
 template <class Sample, int kCount>
-JP2K_KERNEL_TEMPLATE void InterleaveFixed(const uint8_t* const* planes, int64_t pixels,
-                                          Sample* JP2K_RESTRICT out) noexcept {
+JP2K_INLINE void InterleaveFixedBody(const uint8_t* const* planes, int64_t pixels, Sample* JP2K_RESTRICT out) {
   const Sample* from[kCount];
   for (int c = 0; c < kCount; ++c) from[c] = reinterpret_cast<const Sample*>(planes[c]);
   for (int64_t i = 0; i < pixels; ++i) {
     for (int c = 0; c < kCount; ++c) out[i * kCount + c] = from[c][i];
   }
+}
+
+template <class Sample, int kCount>
+JP2K_KERNEL void InterleaveFixed(const uint8_t* const* planes, int64_t pixels, Sample* JP2K_RESTRICT out) noexcept {
+  RunKernel<InterleaveFixedBody<Sample, kCount>>(planes, pixels, out);
 }
 
 template <class Sample>

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
+#include "base/kernel.h"
+
 namespace {
 
 template <class From, class To>
-JP2K_KERNEL_TEMPLATE void CastSamples(const From* JP2K_RESTRICT from, int count, To* JP2K_RESTRICT to) noexcept {
+JP2K_INLINE void CastSamplesBody(const From* JP2K_RESTRICT from, int count, To* JP2K_RESTRICT to) {
   for (int i = 0; i < count; ++i) to[i] = static_cast<To>(from[i]);
+}
+
+template <class From, class To>
+JP2K_KERNEL void CastSamples(const From* JP2K_RESTRICT from, int count, To* JP2K_RESTRICT to) noexcept {
+  RunKernel<CastSamplesBody<From, To>>(from, count, to);
 }
 
 void MergeField(unsigned int value, int64_t x, int bits, uint8_t* row) {

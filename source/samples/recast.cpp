@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/kernel.h"
 #include "base/numeric.h"
 #include "jp2k/result.h"
 #include "samples/image_data.h"
@@ -78,8 +79,8 @@ JP2K_INLINE int Direct8(float sample) { return Clip(RoundToInt(sample - INT8_MIN
 
 // `Out` keeps the low bits of each value.
 template <class In, class Out>
-JP2K_KERNEL_TEMPLATE void ConvertRun(const In* JP2K_RESTRICT in, int64_t count, SampleMapping mapping,
-                                     Out* JP2K_RESTRICT out) noexcept {
+JP2K_INLINE void ConvertRunBody(const In* JP2K_RESTRICT in, int64_t count, SampleMapping mapping,
+                                Out* JP2K_RESTRICT out) {
   if (mapping.kind == SampleMapping::kDirect8) {
     for (int64_t i = 0; i < count; ++i) out[i] = static_cast<Out>(Direct8(in[i]));
   } else if (mapping.kind == SampleMapping::kOffset) {
@@ -99,6 +100,12 @@ JP2K_KERNEL_TEMPLATE void ConvertRun(const In* JP2K_RESTRICT in, int64_t count, 
       out[i] = static_cast<Out>(static_cast<uint32_t>(value) << mapping.shift);
     }
   }
+}
+
+template <class In, class Out>
+JP2K_KERNEL void ConvertRun(const In* JP2K_RESTRICT in, int64_t count, SampleMapping mapping,
+                            Out* JP2K_RESTRICT out) noexcept {
+  RunKernel<ConvertRunBody<In, Out>>(in, count, mapping, out);
 }
 
 template <class In>

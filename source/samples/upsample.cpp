@@ -2,6 +2,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "base/kernel.h"
 #include "base/numeric.h"
 #include "base/scope_guards.h"
 #include "jp2k/result.h"
@@ -128,10 +129,16 @@ class Upsampler {
   }
 
   JP2K_KERNEL void BlendRow(Real topWeight, uint32_t* JP2K_RESTRICT out) const noexcept {
-    const int width = mJob.to.width;
+    RunKernel<BlendRowBody>(*this, topWeight, out);
+  }
+
+  static JP2K_INLINE void BlendRowBody(const Upsampler& upsampler, Real topWeight, uint32_t* JP2K_RESTRICT out) {
+    const int width = upsampler.mJob.to.width;
+    const StretchedRow<Real>& top = upsampler.mTop;
+    const StretchedRow<Real>& bottom = upsampler.mBottom;
     for (int x = 0; x < width; ++x) {
-      const CellCorners<Real> cell{mTop.left[x], mTop.right[x], mBottom.left[x], mBottom.right[x]};
-      out[x] = Words::ToWord(Blend(cell, mLeftWeights[x], topWeight));
+      const CellCorners<Real> cell{top.left[x], top.right[x], bottom.left[x], bottom.right[x]};
+      out[x] = Words::ToWord(Blend(cell, upsampler.mLeftWeights[x], topWeight));
     }
   }
 

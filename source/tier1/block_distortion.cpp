@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/compiler.h"
+#include "base/kernel.h"
 #include "tier1/column_contexts.h"
 
 namespace {
@@ -26,12 +26,14 @@ JP2K_INLINE double SumByColumns(int width, int height, Square square) {
 
 }  // namespace
 
-JP2K_KERNEL double SumOfSquares(const SampleErrors& errors) {
+JP2K_INLINE double SumOfSquaresBody(const SampleErrors& errors) {
   return SumByColumns(errors.width, errors.height, [&](int x, int y) { return errors.rows[y][x] * errors.rows[y][x]; });
 }
 
-JP2K_KERNEL double SettleSamples(const SampleErrors& errors, const uint32_t* settled, const uint32_t* bits,
-                                 BitEffect effect) {
+JP2K_KERNEL double SumOfSquares(const SampleErrors& errors) { return RunKernel<SumOfSquaresBody>(errors); }
+
+JP2K_INLINE double SettleSamplesBody(const SampleErrors& errors, const uint32_t* settled, const uint32_t* bits,
+                                     BitEffect effect) {
   return SumByColumns(errors.width, errors.height, [&](int x, int y) {
     const uint32_t rowBit = kTopRow >> y;
     const float move = (bits[x] & rowBit) != 0 ? effect.ofOne : effect.ofZero;
@@ -39,4 +41,9 @@ JP2K_KERNEL double SettleSamples(const SampleErrors& errors, const uint32_t* set
     error -= (settled[x] & rowBit) != 0 ? move : 0.0F;
     return error * error;
   });
+}
+
+JP2K_KERNEL double SettleSamples(const SampleErrors& errors, const uint32_t* settled, const uint32_t* bits,
+                                 BitEffect effect) {
+  return RunKernel<SettleSamplesBody>(errors, settled, bits, effect);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "base/kernel.h"
 #include "base/numeric.h"
 #include "markers/header_records.h"
 #include "tier1/block_distortion.h"
@@ -32,7 +33,7 @@ struct RegionMask {
 JP2K_INLINE uint32_t RoundedMagnitude(float coefficient) { return RoundToInt(std::fabs(coefficient)); }
 
 // Returns the OR of the magnitudes.
-JP2K_KERNEL uint32_t SplitSamples(const BlockSamples block, uint32_t* JP2K_RESTRICT signs) {
+JP2K_INLINE uint32_t SplitSamplesBody(const BlockSamples block, uint32_t* JP2K_RESTRICT signs) {
   uint32_t allBits = 0;
   for (int y = 0; y < block.height; ++y) {
     const float* row = block.data + y * block.stride;
@@ -48,6 +49,10 @@ JP2K_KERNEL uint32_t SplitSamples(const BlockSamples block, uint32_t* JP2K_RESTR
     for (int x = 0; x < block.width; ++x) block.values[y][x] = std::fabs(row[x]);
   }
   return allBits;
+}
+
+JP2K_KERNEL uint32_t SplitSamples(const BlockSamples block, uint32_t* JP2K_RESTRICT signs) {
+  return RunKernel<SplitSamplesBody>(block, signs);
 }
 
 // Replaces each magnitude, and its value, by `change(coefficient, isInside)`. Returns the OR of the results.
@@ -122,8 +127,8 @@ int ExtractSignPlane(const float* data, int stride, int width, int height, __jp2
   return LeftMostOne(allBits);
 }
 
-JP2K_KERNEL void SliceBitPlanes(const uint32_t* const* magnitudes, int width, int height, int numPlanes,
-                                uint32_t* const* bitPlanes) {
+JP2K_INLINE void SliceBitPlanesBody(const uint32_t* const* magnitudes, int width, int height, int numPlanes,
+                                    uint32_t* const* bitPlanes) {
   for (int plane = 0; plane < numPlanes; ++plane) {
     uint32_t* JP2K_RESTRICT columns = bitPlanes[plane];
     std::fill_n(columns, width, 0);
@@ -134,10 +139,19 @@ JP2K_KERNEL void SliceBitPlanes(const uint32_t* const* magnitudes, int width, in
   }
 }
 
-JP2K_KERNEL int CountBitPlanes(const float* data, int stride, int width, int height) {
+JP2K_KERNEL void SliceBitPlanes(const uint32_t* const* magnitudes, int width, int height, int numPlanes,
+                                uint32_t* const* bitPlanes) {
+  RunKernel<SliceBitPlanesBody>(magnitudes, width, height, numPlanes, bitPlanes);
+}
+
+JP2K_INLINE int CountBitPlanesBody(const float* data, int stride, int width, int height) {
   uint32_t allBits = 0;
   for (ptrdiff_t y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) allBits |= RoundedMagnitude(data[y * stride + x]);
   }
   return LeftMostOne(allBits);
+}
+
+JP2K_KERNEL int CountBitPlanes(const float* data, int stride, int width, int height) {
+  return RunKernel<CountBitPlanesBody>(data, stride, width, height);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/kernel.h"
 #include "stream/bit_reader.h"
 #include "tier1/context_tables.h"
 #include "tier1/mq_reader.h"
@@ -229,23 +230,23 @@ PassTarget::PassTarget(int width, int height, bool verticallyCausal, float* runn
 }
 
 JP2K_KERNEL void DecodeSignificancePass(PassTarget& target, MqCodeword& codeword) {
-  Scan<SignificancePass, MqReader>(target, codeword);
+  RunKernel<Scan<SignificancePass, MqReader, MqCodeword>>(target, codeword);
 }
 
 JP2K_KERNEL void DecodeSignificancePass(PassTarget& target, JP2KDecDataMgr& source) {
-  Scan<SignificancePass, RawReader>(target, source);
+  RunKernel<Scan<SignificancePass, RawReader, JP2KDecDataMgr>>(target, source);
 }
 
 JP2K_KERNEL void DecodeRefinementPass(PassTarget& target, MqCodeword& codeword) {
-  Scan<RefinementPass, MqReader>(target, codeword);
+  RunKernel<Scan<RefinementPass, MqReader, MqCodeword>>(target, codeword);
 }
 
 JP2K_KERNEL void DecodeRefinementPass(PassTarget& target, JP2KDecDataMgr& source) {
-  Scan<RefinementPass, RawReader>(target, source);
+  RunKernel<Scan<RefinementPass, RawReader, JP2KDecDataMgr>>(target, source);
 }
 
 JP2K_KERNEL void DecodeCleanupPass(PassTarget& target, MqCodeword& codeword) {
-  Scan<CleanupPass, MqReader>(target, codeword);
+  RunKernel<Scan<CleanupPass, MqReader, MqCodeword>>(target, codeword);
 }
 
 bool DecodeSegmentationSymbol(MqCodeword& codeword) {

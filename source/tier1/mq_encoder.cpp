@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "base/compiler.h"
+#include "base/kernel.h"
 #include "base/memory.h"
 #include "jp2k/result.h"
 #include "stream/bit_writer.h"
@@ -104,8 +104,8 @@ JP2K_INLINE uint8_t* ShiftCode(MqEncoderRegisters& mq, int shift, uint8_t* out) 
 
 // ENCODE (Figures C.3 to C.7) for a run of symbols. Decisions cannot be predicted, so masks take the place of branches.
 // Returns the end of the bytes written.
-JP2K_KERNEL uint8_t* CodeSymbols(const uint8_t* symbols, int count, Step* steps, MqEncoderRegisters& registers,
-                                 uint8_t* out) {
+JP2K_INLINE uint8_t* CodeSymbolsBody(const uint8_t* symbols, int count, Step* steps, MqEncoderRegisters& registers,
+                                     uint8_t* out) {
   MqEncoderRegisters mq = registers;
   uint32_t interval = mq.a << kIntervalShift;
   for (const uint8_t* end = symbols + count; symbols != end; ++symbols) {
@@ -132,6 +132,11 @@ JP2K_KERNEL uint8_t* CodeSymbols(const uint8_t* symbols, int count, Step* steps,
   mq.a = interval >> kIntervalShift;
   registers = mq;
   return out;
+}
+
+JP2K_KERNEL uint8_t* CodeSymbols(const uint8_t* symbols, int count, Step* steps, MqEncoderRegisters& registers,
+                                 uint8_t* out) {
+  return RunKernel<CodeSymbolsBody>(symbols, count, steps, registers, out);
 }
 
 void CodeIntoSink(const uint8_t* symbols, int count, Step* steps, MqEncoderRegisters& registers, JP2KEncDataMgr& sink) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/kernel.h"
 #include "markers/markers.h"
 #include "tier1/mq_encoder.h"
 #include "tier1/mq_table.h"
@@ -226,7 +227,7 @@ JP2K_INLINE uint8_t* ScanRefinementStripe(int width, int top, uint8_t* out) {
 
 }  // namespace
 
-JP2K_KERNEL PassSymbols ModelSignificancePass(const BitPlaneColumns plane) {
+JP2K_INLINE PassSymbols ModelSignificancePassBody(const BitPlaneColumns plane) {
   LoadPlane(plane);
   FindPropagatedSamples(plane);
   const PassSymbols pass = ModelFreshSamples<false>(plane);
@@ -234,8 +235,12 @@ JP2K_KERNEL PassSymbols ModelSignificancePass(const BitPlaneColumns plane) {
   return pass;
 }
 
-JP2K_KERNEL PassSymbols ModelRefinementPass(const BitPlaneColumns plane, const uint32_t* significantBefore,
-                                            uint32_t* refined) {
+JP2K_KERNEL PassSymbols ModelSignificancePass(const BitPlaneColumns plane) {
+  return RunKernel<ModelSignificancePassBody>(plane);
+}
+
+JP2K_INLINE PassSymbols ModelRefinementPassBody(const BitPlaneColumns plane, const uint32_t* significantBefore,
+                                                uint32_t* refined) {
   uint32_t activeRows = 0;
   for (int x = 0; x < plane.width; ++x) {
     // Table D.4.
@@ -257,8 +262,15 @@ JP2K_KERNEL PassSymbols ModelRefinementPass(const BitPlaneColumns plane, const u
   return SymbolsUpTo(out, work.coded.data());
 }
 
-JP2K_KERNEL PassSymbols ModelCleanupPass(const BitPlaneColumns plane) {
+JP2K_KERNEL PassSymbols ModelRefinementPass(const BitPlaneColumns plane, const uint32_t* significantBefore,
+                                            uint32_t* refined) {
+  return RunKernel<ModelRefinementPassBody>(plane, significantBefore, refined);
+}
+
+JP2K_INLINE PassSymbols ModelCleanupPassBody(const BitPlaneColumns plane) {
   LoadPlane(plane);
   for (int x = 0; x < plane.width; ++x) work.fresh[x] = work.coded[x] & plane.bits[x];
   return ModelFreshSamples<true>(plane);
 }
+
+JP2K_KERNEL PassSymbols ModelCleanupPass(const BitPlaneColumns plane) { return RunKernel<ModelCleanupPassBody>(plane); }

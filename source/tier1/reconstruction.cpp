@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "base/compiler.h"
+#include "base/kernel.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ JP2K_INLINE float Reconstructed(float running, Offsets offsets, float otherwise)
   return running != 0 ? std::copysign(magnitude + offset, running) : otherwise;
 }
 
-JP2K_KERNEL void AddOffsets(const BlockDecodeJob& job, Offsets offsets) {
+JP2K_INLINE void AddOffsetsBody(const BlockDecodeJob& job, Offsets offsets) {
   const int width = job.width;
   for (ptrdiff_t y = 0; y < job.height; ++y) {
     const float* running = job.running + y * job.stride;
@@ -33,6 +33,8 @@ JP2K_KERNEL void AddOffsets(const BlockDecodeJob& job, Offsets offsets) {
   }
 }
 
+JP2K_KERNEL void AddOffsets(const BlockDecodeJob& job, Offsets offsets) { RunKernel<AddOffsetsBody>(job, offsets); }
+
 }  // namespace
 
 void Reconstruct(const BlockDecodeJob& job, int nextBitPlane, int nextPassType) {
@@ -43,7 +45,7 @@ void Reconstruct(const BlockDecodeJob& job, int nextBitPlane, int nextPassType) 
 }
 
 // The running values are multiples of the weight of the bit-plane before, and an offset is less than half of that.
-JP2K_KERNEL void RemoveOffsets(const BlockDecodeJob& job, int nextBitPlane) {
+JP2K_INLINE void RemoveOffsetsBody(const BlockDecodeJob& job, int nextBitPlane) {
   const float weight = std::ldexp(1.0F, nextBitPlane + 1);
   const float inverse = 1 / weight;
   const int width = job.width;
@@ -51,4 +53,8 @@ JP2K_KERNEL void RemoveOffsets(const BlockDecodeJob& job, int nextBitPlane) {
     float* values = job.running + y * job.stride;
     for (int x = 0; x < width; ++x) values[x] = std::trunc(values[x] * inverse) * weight;
   }
+}
+
+JP2K_KERNEL void RemoveOffsets(const BlockDecodeJob& job, int nextBitPlane) {
+  RunKernel<RemoveOffsetsBody>(job, nextBitPlane);
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "base/compiler.h"
+#include "base/kernel.h"
 #include "base/numeric.h"
 #include "jp2k/result.h"
 #include "transform/wrapping.h"
@@ -79,43 +79,65 @@ JP2K_INLINE int ConvertUnsignedYcc(Sample* y, Sample* cb, Sample* cr, ptrdiff_t 
   return kJP2KOk;
 }
 
-}  // namespace
-
-JP2K_KERNEL void ForwardRCT(int* c0, int* c1, int* c2, int count) {
+JP2K_INLINE void ForwardRctBody(int* c0, int* c1, int* c2, int count) {
   FillPlanes(c0, c1, c2, count, [=](ptrdiff_t i) { return RgbToYuv(c0[i], c1[i], c2[i]); });
 }
 
-JP2K_KERNEL void InverseRCT(int* c0, int* c1, int* c2, int count) {
+JP2K_INLINE void InverseRctBody(int* c0, int* c1, int* c2, int count) {
   FillPlanes(c0, c1, c2, count, [=](ptrdiff_t i) { return YuvToRgb(c0[i], c1[i], c2[i]); });
 }
 
-JP2K_KERNEL void ForwardICT(float* c0, float* c1, float* c2, int count) {
+JP2K_INLINE void ForwardIctBody(float* c0, float* c1, float* c2, int count) {
   FillPlanes(c0, c1, c2, count, [=](ptrdiff_t i) { return RgbToYcc(c0[i], c1[i], c2[i]); });
 }
 
-JP2K_KERNEL void InverseICT(float* c0, float* c1, float* c2, int count) {
+JP2K_INLINE void InverseIctBody(float* c0, float* c1, float* c2, int count) {
   FillPlanes(c0, c1, c2, count, [=](ptrdiff_t i) { return YccToRgb(c0[i], c1[i], c2[i]); });
+}
+
+JP2K_INLINE void IntegerLastLeg(uint8_t* JP2K_RESTRICT red, uint8_t* JP2K_RESTRICT green, uint8_t* JP2K_RESTRICT blue,
+                                ptrdiff_t count, const int* y, const int* cb, const int* cr) {
+  FillPlanes(red, green, blue, count, [=](ptrdiff_t i) {
+    return ToSamples<uint8_t>(YuvToRgb(WrappingSum(y[i], kMidRange<uint8_t>), cb[i], cr[i]));
+  });
+}
+
+JP2K_INLINE void FloatLastLeg(uint8_t* JP2K_RESTRICT red, uint8_t* JP2K_RESTRICT green, uint8_t* JP2K_RESTRICT blue,
+                              ptrdiff_t count, const float* y, const float* cb, const float* cr) {
+  FillPlanes(red, green, blue, count,
+             [=](ptrdiff_t i) { return ToSamples<uint8_t>(YccToRgb(y[i] + kMidRange<uint8_t>, cb[i], cr[i])); });
+}
+
+}  // namespace
+
+JP2K_KERNEL void ForwardRCT(int* c0, int* c1, int* c2, int count) { RunKernel<ForwardRctBody>(c0, c1, c2, count); }
+
+JP2K_KERNEL void InverseRCT(int* c0, int* c1, int* c2, int count) { RunKernel<InverseRctBody>(c0, c1, c2, count); }
+
+JP2K_KERNEL void ForwardICT(float* c0, float* c1, float* c2, int count) {
+  RunKernel<ForwardIctBody>(c0, c1, c2, count);
+}
+
+JP2K_KERNEL void InverseICT(float* c0, float* c1, float* c2, int count) {
+  RunKernel<InverseIctBody>(c0, c1, c2, count);
 }
 
 JP2K_KERNEL void DoLastLegComputations_8bitRGB(uint8_t* JP2K_RESTRICT red, uint8_t* JP2K_RESTRICT green,
                                                uint8_t* JP2K_RESTRICT blue, int width, int height, const int* y,
                                                const int* cb, const int* cr) {
-  FillPlanes(red, green, blue, ptrdiff_t{width} * height, [=](ptrdiff_t i) {
-    return ToSamples<uint8_t>(YuvToRgb(WrappingSum(y[i], kMidRange<uint8_t>), cb[i], cr[i]));
-  });
+  RunKernel<IntegerLastLeg>(red, green, blue, ptrdiff_t{width} * height, y, cb, cr);
 }
 
 JP2K_KERNEL void DoLastLegComputations_8bitRGB(uint8_t* JP2K_RESTRICT red, uint8_t* JP2K_RESTRICT green,
                                                uint8_t* JP2K_RESTRICT blue, int width, int height, const float* y,
                                                const float* cb, const float* cr, bool /*aligned*/) {
-  FillPlanes(red, green, blue, ptrdiff_t{width} * height,
-             [=](ptrdiff_t i) { return ToSamples<uint8_t>(YccToRgb(y[i] + kMidRange<uint8_t>, cb[i], cr[i])); });
+  RunKernel<FloatLastLeg>(red, green, blue, ptrdiff_t{width} * height, y, cb, cr);
 }
 
 JP2K_KERNEL int ConvertYccToRGB(uint8_t* y, uint8_t* cb, uint8_t* cr, int width, int height) {
-  return ConvertUnsignedYcc(y, cb, cr, ptrdiff_t{width} * height);
+  return RunKernel<ConvertUnsignedYcc<uint8_t>>(y, cb, cr, ptrdiff_t{width} * height);
 }
 
 JP2K_KERNEL int ConvertYccToRGB(uint16_t* y, uint16_t* cb, uint16_t* cr, int width, int height) {
-  return ConvertUnsignedYcc(y, cb, cr, ptrdiff_t{width} * height);
+  return RunKernel<ConvertUnsignedYcc<uint16_t>>(y, cb, cr, ptrdiff_t{width} * height);
 }

@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "base/kernel.h"
 #include "transform/passes.h"
 #include "transform/sweeps.h"
 
@@ -12,14 +13,23 @@ constexpr double kHighPassGain = 1.230174105;
 
 using SinglePrecisionSynthesis97 = Filter97<SynthesisTaps97, float>;
 
-JP2K_KERNEL void FinishHighBand(float* samples, int count, float scale) {
+JP2K_INLINE void FinishHighBandBody(float* samples, int count, float scale) {
   for (int k = 0; k < count; ++k) samples[k] = static_cast<float>(kHighPassGain * samples[k]) * scale;
+}
+
+JP2K_KERNEL void FinishHighBand(float* samples, int count, float scale) {
+  RunKernel<FinishHighBandBody>(samples, count, scale);
 }
 
 // A last row at an odd position. The even row past the end is computed afresh, in double precision, because its mirror
 // image above may have been computed in single precision.
-JP2K_KERNEL void SynthesizeClosingRow(const float* const* x, const float* above, float* JP2K_RESTRICT out, int count) {
+JP2K_INLINE void SynthesizeClosingRowBody(const float* const* x, const float* above, float* JP2K_RESTRICT out,
+                                          int count) {
   for (int k = 0; k < count; ++k) out[k] = Synthesis97::Second(x, k, above[k], Synthesis97::First(x + 1, k));
+}
+
+JP2K_KERNEL void SynthesizeClosingRow(const float* const* x, const float* above, float* JP2K_RESTRICT out, int count) {
+  RunKernel<SynthesizeClosingRowBody>(x, above, out, count);
 }
 
 }  // namespace
@@ -54,12 +64,16 @@ void OneD_FiltR_9_7_Ver(const float* const* rows, float* out, int i0, int i1, in
   }
 }
 
-JP2K_KERNEL void ScaleSamples(const float* from, float* to, int count, float scale) {
+JP2K_INLINE void ScaleSamplesBody(const float* from, float* to, int count, float scale) {
   for (int k = 0; k < count; ++k) to[k] = from[k] * scale;
 }
 
+JP2K_KERNEL void ScaleSamples(const float* from, float* to, int count, float scale) {
+  RunKernel<ScaleSamplesBody>(from, to, count, scale);
+}
+
 // A fixed number of partial sums lets the loop vectorise, and gives the same total at every vector width.
-JP2K_KERNEL double SumOfSquares(const float* samples, int count) {
+JP2K_INLINE double SumOfSquaresBody(const float* samples, int count) {
   constexpr int kLanes = 16;
   double sums[kLanes] = {};
   const float* end = samples + count;
@@ -70,6 +84,8 @@ JP2K_KERNEL double SumOfSquares(const float* samples, int count) {
   for (; samples != end; ++samples) rest += static_cast<double>(*samples * *samples);
   return std::accumulate(sums, sums + kLanes, rest);
 }
+
+JP2K_KERNEL double SumOfSquares(const float* samples, int count) { return RunKernel<SumOfSquaresBody>(samples, count); }
 
 void OneD_SD_9_7_Hor(float* row, float* out, int i0, int i1, int before, int /*after*/, float lowScale, float highScale,
                      double* lowSum, double* highSum, char pass, bool /*relative*/) {

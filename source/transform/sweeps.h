@@ -18,18 +18,29 @@
 #include <array>
 #include <cstddef>
 
-#include "base/compiler.h"
+#include "base/kernel.h"
 #include "transform/signal_run.h"
 
 template <class Filter, class Sample>
-JP2K_KERNEL_TEMPLATE void SweepFirstStep(const Sample* const* x, Sample* JP2K_RESTRICT out, int count) {
+JP2K_INLINE void SweepFirstStepBody(const Sample* const* x, Sample* JP2K_RESTRICT out, int count) {
   for (int k = 0; k < count; ++k) out[k] = Filter::First(x, k);
 }
 
 template <class Filter, class Sample>
-JP2K_KERNEL_TEMPLATE void SweepSecondStep(const Sample* const* x, const Sample* before, const Sample* after,
-                                          Sample* JP2K_RESTRICT out, int count) {
+JP2K_KERNEL void SweepFirstStep(const Sample* const* x, Sample* JP2K_RESTRICT out, int count) {
+  RunKernel<SweepFirstStepBody<Filter, Sample>>(x, out, count);
+}
+
+template <class Filter, class Sample>
+JP2K_INLINE void SweepSecondStepBody(const Sample* const* x, const Sample* before, const Sample* after,
+                                     Sample* JP2K_RESTRICT out, int count) {
   for (int k = 0; k < count; ++k) out[k] = Filter::Second(x, k, before[k], after[k]);
+}
+
+template <class Filter, class Sample>
+JP2K_KERNEL void SweepSecondStep(const Sample* const* x, const Sample* before, const Sample* after,
+                                 Sample* JP2K_RESTRICT out, int count) {
+  RunKernel<SweepSecondStepBody<Filter, Sample>>(x, before, after, out, count);
 }
 
 // ---- Down columns ----
@@ -73,8 +84,8 @@ struct ColumnSignal {
 // ---- Along rows ----
 
 template <class Sample>
-JP2K_KERNEL_TEMPLATE void SplitPairs(const Sample* pairs, Sample* JP2K_RESTRICT firsts, Sample* JP2K_RESTRICT seconds,
-                                     ptrdiff_t count) {
+JP2K_INLINE void SplitPairsBody(const Sample* pairs, Sample* JP2K_RESTRICT firsts, Sample* JP2K_RESTRICT seconds,
+                                ptrdiff_t count) {
   for (ptrdiff_t k = 0; k < count / 2; ++k) {
     firsts[k] = pairs[2 * k];
     seconds[k] = pairs[2 * k + 1];
@@ -83,13 +94,24 @@ JP2K_KERNEL_TEMPLATE void SplitPairs(const Sample* pairs, Sample* JP2K_RESTRICT 
 }
 
 template <class Sample>
-JP2K_KERNEL_TEMPLATE void JoinPairs(const Sample* firsts, const Sample* seconds, Sample* JP2K_RESTRICT pairs,
-                                    ptrdiff_t count) {
+JP2K_KERNEL void SplitPairs(const Sample* pairs, Sample* JP2K_RESTRICT firsts, Sample* JP2K_RESTRICT seconds,
+                            ptrdiff_t count) {
+  RunKernel<SplitPairsBody<Sample>>(pairs, firsts, seconds, count);
+}
+
+template <class Sample>
+JP2K_INLINE void JoinPairsBody(const Sample* firsts, const Sample* seconds, Sample* JP2K_RESTRICT pairs,
+                               ptrdiff_t count) {
   for (ptrdiff_t k = 0; k < count / 2; ++k) {
     pairs[2 * k] = firsts[k];
     pairs[2 * k + 1] = seconds[k];
   }
   if (count % 2 != 0) pairs[count - 1] = firsts[count / 2];
+}
+
+template <class Sample>
+JP2K_KERNEL void JoinPairs(const Sample* firsts, const Sample* seconds, Sample* JP2K_RESTRICT pairs, ptrdiff_t count) {
+  RunKernel<JoinPairsBody<Sample>>(firsts, seconds, pairs, count);
 }
 
 // From position order to the two bands.
