@@ -15,6 +15,11 @@ namespace {
 constexpr int kCornerToCentre = SampleBit(0, 0);
 // The neighbours that the scan reaches later than the sample at bit 0.
 constexpr uint64_t kLaterNeighbours = NeighboursOf(uint64_t{1} << kCornerToCentre) >> kCornerToCentre;
+// The same for a set of samples.
+constexpr uint64_t LaterNeighboursOf(uint64_t samples) {
+  return samples << 1 | samples << (kBitsPerColumn - 1) | samples << kBitsPerColumn | samples << (kBitsPerColumn + 1);
+}
+static_assert(LaterNeighboursOf(1) == kLaterNeighbours);
 // A column, from its top sample at bit 0.
 constexpr uint64_t kColumn = (1 << kPatchRows) - 1;
 // The places where the top of the next column may lie, for a sample of any row at bit 0.
@@ -121,7 +126,6 @@ struct SignificancePass {
     uint64_t context = open.Context(bit);
     uint64_t isSignTurn = 0;
     uint64_t signFlip = 0;
-    uint64_t coded = 0;
     for (;;) {
       const uint64_t nextBit = CountTrailingZeros64(pending | kPastLastSample);
       const uint64_t nextContext = open.Context(nextBit);
@@ -130,7 +134,6 @@ struct SignificancePass {
       const uint64_t decision = reader.Decide(context);
       const uint64_t found = decision & ~isSignTurn;
       open.SetValue(bit, isSignTurn, (decision ^ signFlip) & isSignTurn);
-      coded |= uint64_t{1} << bit;
       if ((found | pending) == 0) break;
 
       // A sample that was found stays for its sign, and brings in its neighbours. Otherwise the next one is taken.
@@ -143,7 +146,9 @@ struct SignificancePass {
       isSignTurn = found;
       signFlip = Reader::kIsRaw ? 0 : signEntry;
     }
-    patch->propagated = coded;
+    // The samples coded are those that had a significant neighbour at the start, or gained one earlier in the scan.
+    const uint64_t found = open.Significant() & insignificant;
+    patch->propagated = insignificant & (NeighboursOf(open.Significant() ^ found) | LaterNeighboursOf(found));
     open.Close();
   }
 };
