@@ -26,6 +26,16 @@
 #define JP2K_UNLIKELY(condition) (condition)
 #endif
 
+// Returns `value`, which the optimiser can no longer see through. A choice between it and another value then stays a
+// conditional move: clang would otherwise load the value only where it is chosen, behind a branch that no processor
+// can predict.
+JP2K_INLINE uint64_t Opaque(uint64_t value) {
+#if defined(__GNUC__)
+  __asm__("" : "+r"(value));
+#endif
+  return value;
+}
+
 // `value` must not be 0.
 JP2K_INLINE constexpr int CountLeadingZeros(uint32_t value) {
 #if defined(__GNUC__)

@@ -100,7 +100,7 @@ class MqReader {
   // DECODE (C.3.2).
   JP2K_INLINE uint64_t DecideIn(MqContext& context) {
     const MqContext before = context;
-    const MqContext afterMps = kMqTransitions.afterMps[static_cast<uint8_t>(before)];
+    const MqContext afterMps = Opaque(kMqTransitions.afterMps[static_cast<uint8_t>(before)]);
     const MqContext afterLps = kMqTransitions.afterLps[static_cast<uint8_t>(before)];
     const uint64_t qe = before >> kMqScale << kMqScale;
     const uint64_t rest = mRegisters.interval - qe;
