@@ -2,6 +2,7 @@
 
 #if JP2K_CHOOSES_WIDE_FORM
 #include <cpuid.h>
+#include <immintrin.h>
 
 #include <cstdint>
 
@@ -19,24 +20,20 @@ Leaf Cpuid(unsigned leaf) {
 
 bool HasAll(unsigned bits, unsigned wanted) { return (bits & wanted) == wanted; }
 
-// XGETBV 0: which register states the operating system saves.
-uint64_t EnabledStates() {
-  unsigned low = 0;
-  unsigned high = 0;
-  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  return uint64_t{high} << 32 | low;
-}
+// Which register states the operating system saves. Only for a processor that has OSXSAVE.
+__attribute__((target("xsave"))) uint64_t EnabledStates() { return _xgetbv(0); }
 
 }  // namespace
 
 bool ProcessorHasWideForm() {
-  constexpr unsigned kBasic = bit_SSE3 | bit_SSSE3 | bit_FMA | bit_CMPXCHG16B | bit_SSE4_1 | bit_SSE4_2 | bit_MOVBE |
-                              bit_POPCNT | bit_OSXSAVE | bit_AVX | bit_F16C;
-  constexpr unsigned kExtended = bit_BMI | bit_AVX2 | bit_BMI2;
-  constexpr unsigned kAmd = bit_LAHF_LM | bit_ABM;
+  // x86-64-v3 with all that x86-64-v2 brings, from leaves 1, 7 and 0x80000001.
+  constexpr unsigned kFeatures = bit_SSE3 | bit_SSSE3 | bit_FMA | bit_CMPXCHG16B | bit_SSE4_1 | bit_SSE4_2 | bit_MOVBE |
+                                 bit_POPCNT | bit_OSXSAVE | bit_AVX | bit_F16C;
+  constexpr unsigned kStructuredFeatures = bit_BMI | bit_AVX2 | bit_BMI2;
+  constexpr unsigned kExtendedFeatures = bit_LAHF_LM | bit_ABM;
   constexpr uint64_t kSseAndAvxStates = 0b110;
-  const Leaf basic = Cpuid(1);
-  if (!HasAll(basic.ecx, kBasic) || !HasAll(Cpuid(7).ebx, kExtended) || !HasAll(Cpuid(0x80000001).ecx, kAmd)) {
+  if (!HasAll(Cpuid(1).ecx, kFeatures) || !HasAll(Cpuid(7).ebx, kStructuredFeatures) ||
+      !HasAll(Cpuid(0x80000001).ecx, kExtendedFeatures)) {
     return false;
   }
   return (EnabledStates() & kSseAndAvxStates) == kSseAndAvxStates;
