@@ -24,13 +24,9 @@ JP2K_INLINE double SumByColumns(int width, int height, Square square) {
   return total;
 }
 
-}  // namespace
-
 JP2K_INLINE double SumOfSquaresBody(const SampleErrors& errors) {
   return SumByColumns(errors.width, errors.height, [&](int x, int y) { return errors.rows[y][x] * errors.rows[y][x]; });
 }
-
-JP2K_KERNEL double SumOfSquares(const SampleErrors& errors) { return RunKernel<SumOfSquaresBody>(errors); }
 
 JP2K_INLINE double SettleSamplesBody(const SampleErrors& errors, const uint32_t* settled, const uint32_t* bits,
                                      BitEffect effect) {
@@ -42,6 +38,10 @@ JP2K_INLINE double SettleSamplesBody(const SampleErrors& errors, const uint32_t*
     return error * error;
   });
 }
+
+}  // namespace
+
+JP2K_KERNEL double SumOfSquares(const SampleErrors& errors) { return RunKernel<SumOfSquaresBody>(errors); }
 
 JP2K_KERNEL double SettleSamples(const SampleErrors& errors, const uint32_t* settled, const uint32_t* bits,
                                  BitEffect effect) {

@@ -94,6 +94,26 @@ bool TouchesRegion(const RegionMask& mask, int width, int height) {
   return false;
 }
 
+JP2K_INLINE void SliceBitPlanesBody(const uint32_t* const* magnitudes, int width, int height, int numPlanes,
+                                    uint32_t* const* bitPlanes) {
+  for (int plane = 0; plane < numPlanes; ++plane) {
+    uint32_t* JP2K_RESTRICT columns = bitPlanes[plane];
+    std::fill_n(columns, width, 0);
+    for (int y = 0; y < height; ++y) {
+      const uint32_t* row = magnitudes[y];
+      for (int x = 0; x < width; ++x) columns[x] |= (row[x] >> plane & 1) << (kColumnRows - 1 - y);
+    }
+  }
+}
+
+JP2K_INLINE int CountBitPlanesBody(const float* data, int stride, int width, int height) {
+  uint32_t allBits = 0;
+  for (ptrdiff_t y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) allBits |= RoundedMagnitude(data[y * stride + x]);
+  }
+  return LeftMostOne(allBits);
+}
+
 }  // namespace
 
 bool ShiftsRegionUp(const __codingparams__& coding) {
@@ -127,29 +147,9 @@ int ExtractSignPlane(const float* data, int stride, int width, int height, __jp2
   return LeftMostOne(allBits);
 }
 
-JP2K_INLINE void SliceBitPlanesBody(const uint32_t* const* magnitudes, int width, int height, int numPlanes,
-                                    uint32_t* const* bitPlanes) {
-  for (int plane = 0; plane < numPlanes; ++plane) {
-    uint32_t* JP2K_RESTRICT columns = bitPlanes[plane];
-    std::fill_n(columns, width, 0);
-    for (int y = 0; y < height; ++y) {
-      const uint32_t* row = magnitudes[y];
-      for (int x = 0; x < width; ++x) columns[x] |= (row[x] >> plane & 1) << (kColumnRows - 1 - y);
-    }
-  }
-}
-
 JP2K_KERNEL void SliceBitPlanes(const uint32_t* const* magnitudes, int width, int height, int numPlanes,
                                 uint32_t* const* bitPlanes) {
   RunKernel<SliceBitPlanesBody>(magnitudes, width, height, numPlanes, bitPlanes);
-}
-
-JP2K_INLINE int CountBitPlanesBody(const float* data, int stride, int width, int height) {
-  uint32_t allBits = 0;
-  for (ptrdiff_t y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) allBits |= RoundedMagnitude(data[y * stride + x]);
-  }
-  return LeftMostOne(allBits);
 }
 
 JP2K_KERNEL int CountBitPlanes(const float* data, int stride, int width, int height) {

@@ -225,18 +225,12 @@ JP2K_INLINE uint8_t* ScanRefinementStripe(int width, int top, uint8_t* out) {
   return out;
 }
 
-}  // namespace
-
 JP2K_INLINE PassSymbols ModelSignificancePassBody(const BitPlaneColumns plane) {
   LoadPlane(plane);
   FindPropagatedSamples(plane);
   const PassSymbols pass = ModelFreshSamples<false>(plane);
   for (int x = 0; x < plane.width; ++x) plane.visited[x] |= work.coded[x];
   return pass;
-}
-
-JP2K_KERNEL PassSymbols ModelSignificancePass(const BitPlaneColumns plane) {
-  return RunKernel<ModelSignificancePassBody>(plane);
 }
 
 JP2K_INLINE PassSymbols ModelRefinementPassBody(const BitPlaneColumns plane, const uint32_t* significantBefore,
@@ -262,15 +256,21 @@ JP2K_INLINE PassSymbols ModelRefinementPassBody(const BitPlaneColumns plane, con
   return SymbolsUpTo(out, work.coded.data());
 }
 
-JP2K_KERNEL PassSymbols ModelRefinementPass(const BitPlaneColumns plane, const uint32_t* significantBefore,
-                                            uint32_t* refined) {
-  return RunKernel<ModelRefinementPassBody>(plane, significantBefore, refined);
-}
-
 JP2K_INLINE PassSymbols ModelCleanupPassBody(const BitPlaneColumns plane) {
   LoadPlane(plane);
   for (int x = 0; x < plane.width; ++x) work.fresh[x] = work.coded[x] & plane.bits[x];
   return ModelFreshSamples<true>(plane);
+}
+
+}  // namespace
+
+JP2K_KERNEL PassSymbols ModelSignificancePass(const BitPlaneColumns plane) {
+  return RunKernel<ModelSignificancePassBody>(plane);
+}
+
+JP2K_KERNEL PassSymbols ModelRefinementPass(const BitPlaneColumns plane, const uint32_t* significantBefore,
+                                            uint32_t* refined) {
+  return RunKernel<ModelRefinementPassBody>(plane, significantBefore, refined);
 }
 
 JP2K_KERNEL PassSymbols ModelCleanupPass(const BitPlaneColumns plane) { return RunKernel<ModelCleanupPassBody>(plane); }

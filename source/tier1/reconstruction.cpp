@@ -35,15 +35,6 @@ JP2K_INLINE void AddOffsetsBody(const BlockDecodeJob& job, Offsets offsets) {
 
 JP2K_KERNEL void AddOffsets(const BlockDecodeJob& job, Offsets offsets) { RunKernel<AddOffsetsBody>(job, offsets); }
 
-}  // namespace
-
-void Reconstruct(const BlockDecodeJob& job, int nextBitPlane, int nextPassType) {
-  const float delta = std::ldexp(1.0F, nextPassType == kSignificancePass ? nextBitPlane + 1 : nextBitPlane);
-  const float oldDelta = nextPassType == kRefinementPass ? 2 * delta : delta;
-  const Offsets offsets{delta, job.bias * (delta - 1), job.bias * (oldDelta - 1)};
-  if (offsets.ofOld != 0 || job.running != job.reconstruction) AddOffsets(job, offsets);
-}
-
 // The running values are multiples of the weight of the bit-plane before, and an offset is less than half of that.
 JP2K_INLINE void RemoveOffsetsBody(const BlockDecodeJob& job, int nextBitPlane) {
   const float weight = std::ldexp(1.0F, nextBitPlane + 1);
@@ -53,6 +44,15 @@ JP2K_INLINE void RemoveOffsetsBody(const BlockDecodeJob& job, int nextBitPlane) 
     float* values = job.running + y * job.stride;
     for (int x = 0; x < width; ++x) values[x] = std::trunc(values[x] * inverse) * weight;
   }
+}
+
+}  // namespace
+
+void Reconstruct(const BlockDecodeJob& job, int nextBitPlane, int nextPassType) {
+  const float delta = std::ldexp(1.0F, nextPassType == kSignificancePass ? nextBitPlane + 1 : nextBitPlane);
+  const float oldDelta = nextPassType == kRefinementPass ? 2 * delta : delta;
+  const Offsets offsets{delta, job.bias * (delta - 1), job.bias * (oldDelta - 1)};
+  if (offsets.ofOld != 0 || job.running != job.reconstruction) AddOffsets(job, offsets);
 }
 
 JP2K_KERNEL void RemoveOffsets(const BlockDecodeJob& job, int nextBitPlane) {

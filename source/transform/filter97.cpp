@@ -32,6 +32,23 @@ JP2K_KERNEL void SynthesizeClosingRow(const float* const* x, const float* above,
   RunKernel<SynthesizeClosingRowBody>(x, above, out, count);
 }
 
+JP2K_INLINE void ScaleSamplesBody(const float* from, float* to, int count, float scale) {
+  for (int k = 0; k < count; ++k) to[k] = from[k] * scale;
+}
+
+// A fixed number of partial sums lets the loop vectorise, and gives the same total at every vector width.
+JP2K_INLINE double SumOfSquaresBody(const float* samples, int count) {
+  constexpr int kLanes = 16;
+  double sums[kLanes] = {};
+  const float* end = samples + count;
+  for (; end - samples >= kLanes; samples += kLanes) {
+    for (int lane = 0; lane < kLanes; ++lane) sums[lane] += static_cast<double>(samples[lane] * samples[lane]);
+  }
+  double rest = 0;
+  for (; samples != end; ++samples) rest += static_cast<double>(*samples * *samples);
+  return std::accumulate(sums, sums + kLanes, rest);
+}
+
 }  // namespace
 
 void OneD_Filtd_9_7_Ver(const float* const* rows, float* out, int i0, int i1, int c0, int c1, int stride,
@@ -64,25 +81,8 @@ void OneD_FiltR_9_7_Ver(const float* const* rows, float* out, int i0, int i1, in
   }
 }
 
-JP2K_INLINE void ScaleSamplesBody(const float* from, float* to, int count, float scale) {
-  for (int k = 0; k < count; ++k) to[k] = from[k] * scale;
-}
-
 JP2K_KERNEL void ScaleSamples(const float* from, float* to, int count, float scale) {
   RunKernel<ScaleSamplesBody>(from, to, count, scale);
-}
-
-// A fixed number of partial sums lets the loop vectorise, and gives the same total at every vector width.
-JP2K_INLINE double SumOfSquaresBody(const float* samples, int count) {
-  constexpr int kLanes = 16;
-  double sums[kLanes] = {};
-  const float* end = samples + count;
-  for (; end - samples >= kLanes; samples += kLanes) {
-    for (int lane = 0; lane < kLanes; ++lane) sums[lane] += static_cast<double>(samples[lane] * samples[lane]);
-  }
-  double rest = 0;
-  for (; samples != end; ++samples) rest += static_cast<double>(*samples * *samples);
-  return std::accumulate(sums, sums + kLanes, rest);
 }
 
 JP2K_KERNEL double SumOfSquares(const float* samples, int count) { return RunKernel<SumOfSquaresBody>(samples, count); }

@@ -20,18 +20,18 @@ JP2K_INLINE To* ConvertInPlace(From* plane, ptrdiff_t count, Convert convert) {
   return reinterpret_cast<To*>(plane);
 }
 
-}  // namespace
-
 JP2K_INLINE int* RoundPlaneToIntsBody(float* plane, ptrdiff_t count) {
   return ConvertInPlace<int>(plane, count, [](float value) { return RoundToInt(value); });
 }
 
-JP2K_KERNEL int* RoundPlaneToInts(float* plane, ptrdiff_t count) {
-  return RunKernel<RoundPlaneToIntsBody>(plane, count);
-}
-
 JP2K_INLINE float* ConvertPlaneToFloatsBody(int* plane, ptrdiff_t count) {
   return ConvertInPlace<float>(plane, count, [](int value) { return static_cast<float>(value); });
+}
+
+}  // namespace
+
+JP2K_KERNEL int* RoundPlaneToInts(float* plane, ptrdiff_t count) {
+  return RunKernel<RoundPlaneToIntsBody>(plane, count);
 }
 
 JP2K_KERNEL float* ConvertPlaneToFloats(int* plane, ptrdiff_t count) {
