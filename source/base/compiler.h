@@ -26,11 +26,11 @@
 #define JP2K_UNLIKELY(condition) (condition)
 #endif
 
-// Returns `value`, which the optimiser can no longer see through. A choice between it and another value then stays a
-// conditional move: clang would otherwise load the value only where it is chosen, behind a branch that no processor
-// can predict.
+// Returns `value`, which clang's optimiser can no longer see through. A choice between it and another value then stays
+// a conditional move: clang would otherwise load the value only where it is chosen, behind a branch that no processor
+// can predict. g++ keeps such a choice a conditional move by itself, and does better with nothing in its way.
 JP2K_INLINE uint64_t Opaque(uint64_t value) {
-#if defined(__GNUC__)
+#if defined(__clang__)
   __asm__("" : "+r"(value));
 #endif
   return value;
