@@ -67,6 +67,20 @@ def inserted(file, at, segments):
     return bytes(file)
 
 
+def read_all(terminal):
+    # A terminal hands over what the tool wrote in pieces; once the tool has
+    # closed its side, reading ends with EIO rather than with an empty read.
+    data = b""
+    while True:
+        try:
+            piece = os.read(terminal, 4096)
+        except OSError:
+            return data
+        if not piece:
+            return data
+        data += piece
+
+
 def tile_numbers(file):
     """The tile of each tile-part, in the order of the file."""
     start, tiles = file.index(b"\xff\x90"), []
@@ -190,7 +204,7 @@ class RoundTrips(ToolTest):
                 ours, theirs = pty.openpty()
                 self.assertEqual(self.run_tool("encode", *options, "in.pnm", "/dev/null", stderr=theirs).returncode, 0)
                 os.close(theirs)
-                self.assertIn(b"100%", os.read(ours, 4096))
+                self.assertIn(b"100%", read_all(ours))
                 os.close(ours)
 
 
