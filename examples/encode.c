@@ -165,13 +165,17 @@ static void RecordMaxval(JP2KEncOpt* options, int maxval) {
   options->xmlBoxes = &box;
 }
 
+static int IsTiled(const Request* request, const Picture* picture) {
+  return SideOfTile(request->tile.width, picture->width) < picture->width ||
+         SideOfTile(request->tile.height, picture->height) < picture->height;
+}
+
 /* Lossless over several tiles, each tile is written as soon as it is coded, and the library holds the coded data of one
  * tile instead of all. Rate control must see every tile before it writes. A single tile gains nothing, and the whole
  * road also records the length of the codestream box, which the other leaves at 0: "up to the end of the file". */
 static int WritesTileByTile(const Request* request, const Picture* picture) {
   const int isLossless = request->size == 0 && request->psnr == 0;
-  return isLossless && (SideOfTile(request->tile.width, picture->width) < picture->width ||
-                        SideOfTile(request->tile.height, picture->height) < picture->height);
+  return isLossless && IsTiled(request, picture);
 }
 
 /* The library reports no progress on this road, so the tool counts the tiles itself. */
@@ -186,17 +190,26 @@ static int CompressAndWriteTiles(IJP2KImage* image) {
   return result;
 }
 
-static int CompressAndWriteWhole(IJP2KImage* image, const Request* request) {
-  const int result = JP2KImageCompressImage(image);
+static void RefuseSize(const Request* request, const Picture* picture, int leastSize) {
+  EraseProgress();
+  Fail("--size is too small: %s needs about %d bytes at least",
+       IsTiled(request, picture) ? "in these tiles the picture" : "this picture", leastSize);
+}
+
+static int CompressAndWriteWhole(IJP2KImage* image, const Request* request, const Picture* picture) {
+  int result = JP2KImageCompressImage(image);
   if (result != kJP2KOk) return result;
   const int leastSize = request->size != 0 ? JP2KImageGetMinCodeStreamLength(image) : 0;
-  if (request->size < leastSize) {
-    EraseProgress();
-    Fail("--size is too small: this picture needs about %d bytes at least", leastSize);
-  }
+  if (request->size < leastSize) RefuseSize(request, picture, leastSize);
   int length;
   float psnr;
-  return JP2KImageEncodeImage(image, kFullQuality, &length, &psnr);
+  result = JP2KImageEncodeImage(image, kFullQuality, &length, &psnr);
+  /* The library's bound leaves out the packet headers and the tile-parts, and where a target lies below its smallest
+   * file it writes that file. A search that can reach the target ends within about 1 % of it. */
+  if (result == kJP2KOk && request->size != 0 && (long long)length - request->size > request->size / 50) {
+    RefuseSize(request, picture, length);
+  }
+  return result;
 }
 
 static int Encode(const Request* request, Source* source, HostStream* output, HostStream* temporary) {
@@ -214,7 +227,8 @@ static int Encode(const Request* request, Source* source, HostStream* output, Ho
     source->geometry = JP2KEncOptGetGeomParams(options);
     result = JP2KImageInitEncoderEx(image, options, output, temporary, &gHostStreams, &client);
   }
-  if (result == kJP2KOk) result = tileByTile ? CompressAndWriteTiles(image) : CompressAndWriteWhole(image, request);
+  if (result == kJP2KOk)
+    result = tileByTile ? CompressAndWriteTiles(image) : CompressAndWriteWhole(image, request, picture);
   EraseProgress();
 
   JP2KImageDestroy(image);

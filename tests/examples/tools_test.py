@@ -174,7 +174,7 @@ class RoundTrips(ToolTest):
         # The encoder reads a row of tiles at a time, forward, whether it writes tile by tile (losslessly) or as a whole
         # (under rate control). The last row and column of tiles are narrower.
         for channels, maxval, options in [(3, 255, ()), (1, 255, ()), (3, 65535, ()), (1, 1000, ()),
-                                          (3, 255, ("--psnr", 35)), (1, 65535, ("--size", 1500))]:
+                                          (3, 255, ("--psnr", 35)), (1, 65535, ("--size", 2500))]:
             with self.subTest(channels=channels, maxval=maxval, options=options):
                 picture = pictures.draw(45, 31, channels, maxval)
                 source = pictures.to_bytes(picture)
@@ -216,6 +216,15 @@ class Targets(ToolTest):
         self.assertAlmostEqual(len(large), 12288, delta=300)
         psnr = [pictures.compare(picture, self.decode(file))[1] for file in (small, large)]
         self.assertTrue(30 < psnr[0] < psnr[1], psnr)
+
+    def test_a_size_below_the_smallest_file_is_refused(self):
+        # In small tiles the tile-parts and packet headers alone outweigh the target: the smallest file is named instead.
+        self.encode(pictures.draw(300, 200))
+        result = self.run_tool("encode", "--tile", 32, "--size", 8000, "in.pnm", "new")
+        least = int(re.search(rb"too small: in these tiles .* needs about (\d+) bytes", result.stderr)[1])
+        self.assertFalse((self.folder / "new").exists())
+        self.assertGreater(least, 8000)
+        self.assertLessEqual(len(self.encode(pictures.draw(300, 200), "--tile", 32, "--size", least)), least * 1.02)
 
     def test_psnr(self):
         for channels, maxval, target in (3, 255, 38), (1, 600, 42.5), (3, 65535, 45):
