@@ -17,7 +17,7 @@ const char kToolUsage[] =
     "  --tile W[xH]    cut the picture into tiles of this size\n"
     "  --help, --version\n";
 
-enum { kFullQuality = 100 };
+enum { kFullQuality = 100, kCodestreamBoxHeader = 8 };
 
 typedef struct Request {
   const char* input;
@@ -205,9 +205,11 @@ static int CompressAndWriteWhole(IJP2KImage* image, const Request* request, cons
   float psnr;
   result = JP2KImageEncodeImage(image, kFullQuality, &length, &psnr);
   /* The library's bound leaves out the packet headers and the tile-parts, and where a target lies below its smallest
-   * file it writes that file. A search that can reach the target ends within about 1 % of it. */
-  if (result == kJP2KOk && request->size != 0 && (long long)length - request->size > request->size / 50) {
-    RefuseSize(request, picture, length);
+   * file it writes that file. A search that can reach the target ends within about 1 % of it. The length counts the
+   * header of the codestream box twice. */
+  const int written = length - kCodestreamBoxHeader;
+  if (result == kJP2KOk && request->size != 0 && (long long)written - request->size > request->size / 50) {
+    RefuseSize(request, picture, written);
   }
   return result;
 }
