@@ -1,5 +1,6 @@
 #include "unsupported.h"
 
+#include <limits.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -80,6 +81,7 @@ static int FindCodestream(Scan* scan) {
     if (shortLength == 1) length = (uint64_t)Read(scan, 4) << 32 | Read(scan, 4);
     if (type == kBoxCodestream) return !scan->failed && Read(scan, 2) == kMarkerSOC;
     if (shortLength == 0 || length < (shortLength == 1 ? kLongBoxHeaderSize : kBoxHeaderSize)) return 0;
+    if (length > (uint64_t)(LONG_MAX - position)) return 0; /* No file reaches so far. */
     position += (long)length;
   }
   return 0;
