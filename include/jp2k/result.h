@@ -19,11 +19,11 @@ enum {
   kJP2KNotJPEG2000 = 17,       /* The stream is neither a codestream nor a JP2/JPX file. */
   kJP2KBadField = 18,          /* A signature, coding style or region style has a value that is not accepted. */
   kJP2KMissingMarker = 20,     /* SOP or EPH is missing; also a fetch of more than four bytes. */
-  kJP2KBadBox = 21,            /* A box is malformed, or a required box is missing. */
-  kJP2KShortRead = 22,         /* The data ends inside the contents of a box. */
+  kJP2KBadBox = 21,            /* A box is malformed, runs past its super box or the data, or is missing. */
+  kJP2KShortRead = 22,         /* Not returned: the data ending inside a box is kJP2KBadBox. */
   kJP2KAtCodestream = 23,      /* The box reader has reached the codestream: its normal end. */
   kJP2KBadBoxHeader = 25,      /* A box header is cut off, or its length is below its own size. */
-  kJP2KBadBoxLength = 26,      /* A box is too small for its fields, or is cut off. */
+  kJP2KBadBoxLength = 26,      /* A box is too small for its fields, or leaves its length open where it may not. */
   kJP2KEndOfCodestream = 27,   /* An empty packet, or the end of the data where a packet should start. */
   kJP2KCancelled = 28,         /* The host's cancel procedure asked to stop. */
   kJP2KNotSupported = 29,      /* Valid JPEG 2000 that this library does not handle. */

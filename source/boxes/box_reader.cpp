@@ -1,5 +1,7 @@
 #include "boxes/box_reader.h"
 
+#include <algorithm>
+
 #include "boxes/box_cursor.h"
 #include "boxes/header_boxes.h"
 #include "boxes/metadata_reader.h"
@@ -56,6 +58,8 @@ class FileReader {
 
   int ReadTopLevelBox(const BoxHeader& box);
   int MeetCodestream(const BoxHeader& box);
+  template <class IsOwn, class Reader>
+  int ForEachOwnBox(const BoxHeader& box, uint64_t offset, IsOwn isOwn, Reader read);
   int ReadJP2Header(const BoxHeader& box);
   int ReadJP2HeaderPart(const BoxHeader& box);
   int ReadLayerHeader(const BoxHeader& box);
@@ -111,18 +115,52 @@ int FileReader::MeetCodestream(const BoxHeader& box) {
   if (!mHasCodestream) {
     mHasCodestream = true;
     mCache->MarkSOCPos();
-    mFormat.codestreamLength = Contents(box).Remaining();
+    mFormat.codestreamLength = static_cast<uint32_t>(std::min<uint64_t>(Contents(box).Remaining(), UINT32_MAX));
   }
   return box.length != 0 && mCache->IsSeekable() ? SkipBox(box, mCache) : StopAtCodestream();
 }
 
+// A super box that runs to the end of the file holds the boxes of its own kinds that follow its header; the first box
+// of another kind, the codestream for one, is the next box of the file.
+template <class IsOwn, class Reader>
+int FileReader::ForEachOwnBox(const BoxHeader& box, uint64_t offset, IsOwn isOwn, Reader read) {
+  if (box.length != 0) return ForEachSubBox(box.length, offset, mCache, read);
+  BoxHeader part{};
+  while (PeekBoxHeader(&part, mCache) && isOwn(part.type)) {
+    if (part.length == 0) return kJP2KBadBox;
+    if (const int result = ReadBoxHeader(&part, mCache)) return result;
+    if (const int result = read(part)) return result;
+  }
+  return kJP2KOk;
+}
+
+template <size_t kCount>
+bool IsAmong(uint32_t type, const uint32_t (&types)[kCount]) {
+  return std::find(types, types + kCount, type) != types + kCount;
+}
+
+bool IsJP2HeaderPart(uint32_t type) {
+  constexpr uint32_t kParts[] = {kBoxBitsPerComponent, kBoxColorSpec,         kBoxPalette,
+                                 kBoxComponentMapping, kBoxChannelDefinition, kBoxResolution};
+  return IsAmong(type, kParts);
+}
+
+bool IsLayerHeaderPart(uint32_t type) {
+  constexpr uint32_t kParts[] = {kBoxOpacity, kBoxChannelDefinition,     kBoxColorGroup, kBoxResolution,
+                                 kBoxLabel,   kBoxCodestreamRegistration};
+  return IsAmong(type, kParts);
+}
+
 int FileReader::ReadJP2Header(const BoxHeader& box) {
   BoxHeader first{};
+  if (box.length != 0) {
+    if (const int result = CheckNextBoxFits(box.length - box.headerLength, mCache)) return result;
+  }
   if (const int result = ReadBoxHeader(&first, mCache)) return result;
   if (first.type != kBoxImageHeader) return kJP2KMissingImageHeader;
   if (first.length != kImageHeaderBoxLength) return kJP2KBadBox;
   if (const int result = ReadImageHeader(Contents(first), mFormat)) return result;
-  return ForEachSubBox(box.length, box.headerLength + first.length, mCache,
+  return ForEachOwnBox(box, box.headerLength + first.length, IsJP2HeaderPart,
                        [&](const BoxHeader& part) { return ReadJP2HeaderPart(part); });
 }
 
@@ -140,12 +178,8 @@ int FileReader::ReadJP2HeaderPart(const BoxHeader& box) {
 
 int FileReader::ReadLayerHeader(const BoxHeader& box) {
   Layer layer{};
-  const int result = ForEachSubBox(box.length, box.headerLength, mCache,
-                                   [&](const BoxHeader& part) { return ReadLayerHeaderPart(part, layer); });
-  // Wherever the data ends inside this box, the box is what is too short.
-  const bool isCutOff =
-      (result == kJP2KBadBoxHeader || result == kJP2KShortRead) && mCache->BufferBytes(kBoxHeaderSize) != 0;
-  return isCutOff ? kJP2KBadBoxLength : result;
+  return ForEachOwnBox(box, box.headerLength, IsLayerHeaderPart,
+                       [&](const BoxHeader& part) { return ReadLayerHeaderPart(part, layer); });
 }
 
 // A layer has an opacity box or a channel definition, never both (ISO/IEC 15444-2 M.11.7.6): the first one counts.
@@ -185,20 +219,20 @@ int ReadFileFormat(JP2KFileFormat* format, JP2KCStmCache* cache, int* /*unused*/
   return FileReader(*format, cache).Read();
 }
 
-int ReadJP2KSignature(uint32_t length, uint32_t headerLength, JP2KCStmCache* cache) {
+int ReadJP2KSignature(uint64_t length, uint32_t headerLength, JP2KCStmCache* cache) {
   if (length != sizeof kSignatureBox) return kJP2KBadBox;
   BoxCursor box(length, headerLength, cache);
   return box.Long() == kSignature ? box.Finish() : box.Fail(kJP2KBadBox);
 }
 
 // Any brand is accepted.
-int ReadFileTypeInfo(uint32_t length, uint32_t headerLength, JP2KCStmCache* cache) {
+int ReadFileTypeInfo(uint64_t length, uint32_t headerLength, JP2KCStmCache* cache) {
   BoxCursor box(length, headerLength, cache);
   box.Skip(kBrandAndVersionSize);
   return box.Finish();
 }
 
-int ReadResolutionBox(uint32_t length, JP2KFileFormat* format, JP2KCStmCache* cache) {
+int ReadResolutionBox(uint64_t length, JP2KFileFormat* format, JP2KCStmCache* cache) {
   format->hasResolution = true;
   return ForEachSubBox(length, kBoxHeaderSize, cache, [&](const BoxHeader& part) -> int {
     if (part.type != kBoxCaptureResolution) return SkipBox(part, cache);

@@ -26,6 +26,7 @@ inline constexpr uint32_t kBoxCodestreamHeader = FourCharacters("jpch");
 inline constexpr uint32_t kBoxLayerHeader = FourCharacters("jplh");
 inline constexpr uint32_t kBoxColorGroup = FourCharacters("cgrp");
 inline constexpr uint32_t kBoxOpacity = FourCharacters("opct");
+inline constexpr uint32_t kBoxCodestreamRegistration = FourCharacters("creg");
 inline constexpr uint32_t kBoxFragmentTable = FourCharacters("ftbl");
 inline constexpr uint32_t kBoxFragmentList = FourCharacters("flst");
 inline constexpr uint32_t kBoxCrossReference = FourCharacters("cref");

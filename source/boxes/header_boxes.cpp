@@ -221,8 +221,8 @@ int ReadComponentMapping(BoxCursor box, JP2KFileFormat& format) {
   if (format.palette == nullptr) return box.Fail(kJP2KBadBox);
   JP2KPalette& palette = *format.palette;
   if (palette.components != nullptr) return box.Finish();
-  const uint32_t count = box.Remaining() / kMappingEntrySize;
-  if (count > kMaxChannels) return box.Fail(kJP2KBadBoxLength);
+  if (box.Remaining() / kMappingEntrySize > kMaxChannels) return box.Fail(kJP2KBadBoxLength);
+  const auto count = static_cast<uint32_t>(box.Remaining() / kMappingEntrySize);
 
   // The record has no count of mappings, so a host goes by the number of columns.
   const uint32_t capacity = std::max(count, palette.numColumns);

@@ -15,7 +15,7 @@ constexpr std::string_view kGMLLabel = "gml.data";
 constexpr std::string_view kRootInstanceLabel = "gml.root-instance";
 
 // A size that cannot be told is treated as one that no block can hold.
-void RequireDataSize(uint32_t length, uint32_t dataOffset) {
+void RequireDataSize(uint64_t length, uint32_t dataOffset) {
   if (length < dataOffset) ThrowError(kJP2KOutOfMemory, kSiteCallocTooLarge);
 }
 
@@ -24,7 +24,7 @@ bool StartsWith(const JP2KLabel& label, std::string_view text) {
 }
 
 template <class Text>
-int ReadTextBox(JP2KCStmCache* cache, uint32_t type, Text* text, uint32_t* consumed, bool* found) {
+int ReadTextBox(JP2KCStmCache* cache, uint32_t type, Text* text, uint64_t* consumed, bool* found) {
   *found = false;
   BoxHeader header{};
   if (const int result = ReadBoxHeader(&header, cache)) return result;
@@ -35,36 +35,36 @@ int ReadTextBox(JP2KCStmCache* cache, uint32_t type, Text* text, uint32_t* consu
   return box.Finish();
 }
 
-// Takes the boxes inside an association box one by one. After a failure, or at the end, nothing more is found.
+// Takes the boxes inside an association box one by one. After a failure, or at the end, nothing more is found. A box
+// that runs past the association box is kJP2KBadBox, and is not read.
 class Association {
  public:
-  Association(uint32_t length, uint32_t headerLength, JP2KCStmCache* cache)
+  Association(uint64_t length, uint32_t headerLength, JP2KCStmCache* cache)
       : mCache(cache),
-        mRemaining(int64_t{length} - headerLength),
-        mResult(mRemaining < 0 ? kJP2KBadBoxLength : kJP2KOk) {}
+        mRemaining(length >= headerLength ? length - headerLength : 0),
+        mResult(length >= headerLength ? kJP2KOk : kJP2KBadBoxLength) {}
 
   bool HasMore() const { return mResult == kJP2KOk && mRemaining > 0; }
   int Result() const { return mResult; }
 
   // Whether the next box is what `read` looks for.
   template <class Record>
-  bool Take(int (*read)(JP2KCStmCache*, Record*, uint32_t*, bool*), Record* record) {
+  bool Take(int (*read)(JP2KCStmCache*, Record*, uint64_t*, bool*), Record* record) {
     if (!HasMore()) return false;
-    uint32_t consumed = 0;
+    mResult = CheckNextBoxFits(mRemaining, mCache);
+    if (mResult != kJP2KOk) return false;
+    uint64_t consumed = 0;
     bool found = false;
     mResult = read(mCache, record, &consumed, &found);
     mRemaining -= consumed;
     return found && mResult == kJP2KOk;
   }
 
-  int SkipRest() {
-    if (mResult != kJP2KOk) return mResult;
-    return mRemaining < 0 ? kJP2KBadBox : SkipJP2KFFBoxes(static_cast<uint32_t>(mRemaining), mCache);
-  }
+  int SkipRest() { return mResult != kJP2KOk ? mResult : SkipJP2KFFBoxes(mRemaining, mCache); }
 
  private:
   JP2KCStmCache* mCache;
-  int64_t mRemaining;
+  uint64_t mRemaining;
   int mResult;
 };
 
@@ -80,7 +80,7 @@ void ReadFurtherDocuments(Association& association, JP2KGMLNode* last) {
 
 }  // namespace
 
-int ReadXMLInfo(uint32_t length, uint32_t headerLength, JP2KFileFormat* format, JP2KCStmCache* cache) {
+int ReadXMLInfo(uint64_t length, uint32_t headerLength, JP2KFileFormat* format, JP2KCStmCache* cache) {
   RequireDataSize(length, headerLength);
   format->hasXML = true;
   JP2KXML& xml = format->xmlBoxes[format->numXMLBoxes - 1];
@@ -89,7 +89,7 @@ int ReadXMLInfo(uint32_t length, uint32_t headerLength, JP2KFileFormat* format, 
   return box.Finish();
 }
 
-int ReadUUID(uint32_t length, uint32_t headerLength, JP2KFileFormat* format, JP2KCStmCache* cache) {
+int ReadUUID(uint64_t length, uint32_t headerLength, JP2KFileFormat* format, JP2KCStmCache* cache) {
   RequireDataSize(length, headerLength + kUUIDSize);
   format->hasUUID = true;
   JP2KUUIDBox& entry = format->uuidBoxes[format->numUUIDBoxes - 1];
@@ -99,7 +99,7 @@ int ReadUUID(uint32_t length, uint32_t headerLength, JP2KFileFormat* format, JP2
   return box.Finish();
 }
 
-int ReadGMLInfo(uint32_t length, uint32_t headerLength, JP2KFileFormat* format, JP2KCStmCache* cache) {
+int ReadGMLInfo(uint64_t length, uint32_t headerLength, JP2KFileFormat* format, JP2KCStmCache* cache) {
   JP2KGMLData* gml = NewZeroed<JP2KGMLData>();
   ScopeExit cleanUp([&] { ReleaseGMLData(gml); });
   JP2KLabeledXML& root = gml->root.contents;
@@ -116,15 +116,15 @@ int ReadGMLInfo(uint32_t length, uint32_t headerLength, JP2KFileFormat* format, 
   return kJP2KOk;
 }
 
-int ReadLabelBoxInfo(JP2KCStmCache* cache, JP2KLabel* label, uint32_t* consumed, bool* found) {
+int ReadLabelBoxInfo(JP2KCStmCache* cache, JP2KLabel* label, uint64_t* consumed, bool* found) {
   return ReadTextBox(cache, kBoxLabel, label, consumed, found);
 }
 
-int ReadXMLBoxInfo(JP2KCStmCache* cache, JP2KXML* xml, uint32_t* consumed, bool* found) {
+int ReadXMLBoxInfo(JP2KCStmCache* cache, JP2KXML* xml, uint64_t* consumed, bool* found) {
   return ReadTextBox(cache, kBoxXML, xml, consumed, found);
 }
 
-int ReadLabeledXMLInfo(JP2KCStmCache* cache, JP2KLabeledXML* document, uint32_t* consumed, bool* found) {
+int ReadLabeledXMLInfo(JP2KCStmCache* cache, JP2KLabeledXML* document, uint64_t* consumed, bool* found) {
   *found = false;
   BoxHeader header{};
   if (const int result = ReadBoxHeader(&header, cache)) return result;

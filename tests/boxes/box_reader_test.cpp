@@ -71,21 +71,91 @@ TEST_F(BoxReader, JudgesBoxes) {
   for (const auto& test : cases) EXPECT_EQ(Format().Read(test.bytes + Codestream()), test.result) << test.name;
 }
 
+// A box inside another that runs to the end of the file runs past the box that holds it.
 TEST_F(BoxReader, RefusesAnInnerBoxWithoutALength) {
   for (const char* type : {"bpcc", "colr", "pclr", "cdef", "res ", "cgrp", "opct", "flst", "lbl ", "asoc", "free"}) {
     const Bytes inner = BoxOfLength(0, type, Bytes(40));
     for (const Bytes& outer : {Jp2h(inner), Jplh(inner), Box("ftbl", inner), Box("asoc", inner), Gml(inner)}) {
-      EXPECT_EQ(Format().Read(outer + Codestream()), kJP2KBadBoxLength) << type;
+      EXPECT_EQ(Format().Read(outer + Codestream()), kJP2KBadBox) << type;
     }
   }
+}
+
+// Each box claims one byte more than it holds, which the next box would have to give.
+TEST_F(BoxReader, RefusesABoxThatRunsPastTheBoxThatHoldsIt) {
+  const auto overlong = [](Bytes box) {
+    ++box[3];
+    return box;
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"'ihdr' in 'jp2h'", Box("jp2h", overlong(Ihdr()))},
+      {"'colr' in 'jp2h'", Jp2h(overlong(Colr(16)))},
+      {"'pclr' in 'jp2h'", Jp2h(overlong(Pclr()))},
+      {"'resc' in 'res '", Jp2h(Box("res ", overlong(Box("resc", Bytes(10)))))},
+      {"'opct' in 'jplh'", Jplh(overlong(Box("opct", {0})))},
+      {"'colr' in 'cgrp'", Jplh(Box("cgrp", overlong(Colr(16))))},
+      {"'flst' in 'ftbl'", Box("ftbl", overlong(Box("flst", U16(0))))},
+      {"'lbl ' in 'asoc'", Box("asoc", overlong(Box("lbl ", Ascii("gml.data"))))},
+      {"'xml ' in a GML document", Gml(Box("asoc", Box("lbl ", Ascii("more")) + overlong(Box("xml ", Ascii("<b/>")))))},
+      {"a GML document in 'asoc'", Gml(overlong(Labeled("more", "<b/>")))},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(Format().Read(test.bytes + Box("free", Bytes(20)) + Codestream()), kJP2KBadBox) << test.name;
+  }
+}
+
+TEST_F(BoxReader, KeepsExtendedLengthsWhole) {
+  const auto extended = [](uint64_t length, const char* type, const Bytes& contents) {
+    return U32(1) + Ascii(type) + U32(static_cast<uint32_t>(length >> 32)) + U32(static_cast<uint32_t>(length)) +
+           contents;
+  };
+  const Bytes filler(900, 0);
+  Format format;
+  ASSERT_EQ(format.Read(extended(20, "xml ", Ascii("<a/>")) + Codestream()), kJP2KAtCodestream);
+  EXPECT_EQ(Contents(format.xmlBoxes[0]), Ascii("<a/>"));
+
+  // Cut to 32 bits, each of these lengths would be 21.
+  const uint64_t beyond = (uint64_t{1} << 32) + 21;
+  for (const char* type : {"xml ", "uuid", "free", "jplh", "asoc"}) {
+    EXPECT_EQ(Format().Read(extended(beyond, type, Ascii("<a/>.") + filler) + Codestream()), kJP2KBadBox) << type;
+  }
+  EXPECT_EQ(Format().Read(Jp2h(extended(beyond, "colr", {1, 0, 0, 0, 0, 0, 16})) + Codestream()), kJP2KBadBox);
+
+  Format huge;
+  ASSERT_EQ(huge.Read(extended(beyond, "jp2c", {0xFF, 0x4F})), kJP2KAtCodestream);
+  EXPECT_EQ(huge.codestreamLength, UINT32_MAX);
+}
+
+// Some writers leave the length of the header box open. What follows its header boxes is the rest of the file.
+TEST_F(BoxReader, ReadsTheBoxesOfASuperBoxWithoutALengthAsItsOwn) {
+  const Bytes header = Ihdr(1) + Colr(16) + Pclr() + Cmap(Mapping(0) + Mapping(1) + Mapping(2)) + Cdef();
+  const Bytes layer = Box("opct", {0}) + Box("cgrp", Colr(17));
+  Format format;
+  ASSERT_EQ(format.Read(BoxOfLength(0, "jp2h", header) + BoxOfLength(0, "jplh", layer) + Box("xml ", Ascii("<a/>")) +
+                        Codestream()),
+            kJP2KAtCodestream);
+  EXPECT_TRUE(format.hasPalette);
+  ASSERT_NE(format.palette->components, nullptr);
+  EXPECT_EQ(BytesAt(format.palette->mappedColumns, 3), (Bytes{0, 1, 2}));
+  EXPECT_TRUE(format.hasChannelDefinition);
+  EXPECT_EQ(format.colorSpecs->count, 2);
+  EXPECT_TRUE(format.hasOpacity);
+  EXPECT_EQ(format.numXMLBoxes, 1U);
+  EXPECT_EQ(format.codestreamLength, 0U);
 }
 
 TEST_F(BoxReader, AllocatesByTheDataAndNotByTheDeclaredLength) {
   gHost.cap = 2 << 20;
   const Bytes little(300000, 2);
-  EXPECT_EQ(Format().Read(BoxOfLength(0x7FFFFFFF, "xml ", little)), kJP2KShortRead);
-  EXPECT_EQ(Format().Read(Jp2h(BoxOfLength(0x7FFFFFFF, "colr", little))), kJP2KShortRead);
-  EXPECT_EQ(Format().Read(Jp2h(Pclr() + BoxOfLength(0x7FFFFFFF, "cmap", little))), kJP2KBadBoxLength);
+  for (const char* type : {"xml ", "uuid", "jp2h"}) {
+    EXPECT_EQ(Format().Read(BoxOfLength(0x7FFFFFFF, type, type == std::string_view("jp2h") ? Ihdr() + little : little)),
+              kJP2KBadBox)
+        << type;
+  }
+  EXPECT_EQ(Format().Read(Jp2h(BoxOfLength(0x7FFFFFFF, "colr", little))), kJP2KBadBox);
   EXPECT_EQ(ThrownCode([] { Format().Read(BoxOfLength(0, "xml ") + Codestream()); }), kJP2KOutOfMemory);
   EXPECT_EQ(ThrownCode([] { Format().Read(Box("uuid", Bytes(15)) + Codestream()); }), kJP2KOutOfMemory);
 }
