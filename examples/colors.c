@@ -33,9 +33,18 @@ static int CountChannels(IJP2KImage* image, const JP2KPalette* palette) {
   return count >= 3 ? 3 : 1;
 }
 
+/* The channel of a colour, counted from 0, which a palette's mapping makes: the library names the component that makes
+ * it, and the channel definition the channel itself. */
+static int ChannelOf(IJP2KImage* image, int color) {
+  const JP2KEncOpt* file = JP2KImageGetDecodeOptions(image)->parameters;
+  const JP2KChannelDefinition* definition = file->hasChannelDefinition ? file->channelDefinition : NULL;
+  if (definition == NULL) return color;
+  return color < JP2KImageGetNumColorChannels(image) ? (int)definition->orderMap[color] : -1;
+}
+
 /* Every number here comes from the file, so each is checked before it is used as an index. Returns 0 for a bad one. */
 static int FindRoute(IJP2KImage* image, const JP2KPalette* palette, int color, Route* route) {
-  const int channel = JP2KImageGetChannelIndex(image, color + 1);
+  const int channel = palette != NULL ? ChannelOf(image, color) : JP2KImageGetChannelIndex(image, color + 1);
   *route = (Route){.component = channel};
   if (palette != NULL) {
     if (channel < 0 || channel >= (int)palette->numColumns || palette->numEntries == 0) return 0;

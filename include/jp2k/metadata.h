@@ -23,15 +23,22 @@ JP2KICCProfile* JP2KImageGetICCProfile(IJP2KImage* image);
 int JP2KImagePalettePresent(IJP2KImage* image);
 JP2KPalette* JP2KImageGetPalette(IJP2KImage* image);
 
-/* ---- Channels. These repeat what the boxes say: check an index against the number of components. ---- */
+/* ---- Channels. These repeat what the boxes say: check an index against the number of components.
+ *
+ * With a palette, the component mapping makes the channels from the components, and a channel definition numbers those
+ * channels. The entries that answer with a component answer with the one that makes the channel: for colours that is
+ * the component of indices. A host that applies the palette finds the channel of colour n in slot n - 1 of the
+ * definition's `orderMap`, or without a definition in n - 1 itself, and its column in the palette's `values`. ---- */
 
 /* By the channel definition; without one, by the colour space but at most the components, so that a palette's columns
  * are not counted. For a raw codestream, all components. */
 int JP2KImageGetNumColorChannels(IJP2KImage* image);
-/* The component that holds colour `channel`, counted from 1, or with a palette the mapping; -1 if none does. A lone
- * colour channel is colour 1 even where the definition gives it to the whole image, as some grey files do. */
+/* The component that holds colour `channel`, counted from 1; -1 if none does, as for a number beyond the colour
+ * channels. A lone colour channel is colour 1 even where the definition gives it to the whole image, as some grey
+ * files do. */
 int JP2KImageGetChannelIndex(IJP2KImage* image, int channel);
-/* A kJP2KChannel value; kJP2KChannelUnspecified also on failure. */
+/* A kJP2KChannel value: with a palette, that of the first channel that the component makes. kJP2KChannelUnspecified
+ * also on failure. */
 int JP2KImageGetComponentType(IJP2KImage* image, int component);
 
 /* Whether there is an opacity channel at all, and whether there is one for the whole image. */
@@ -47,7 +54,8 @@ JP2KChromaKey* JP2KImageGetChromaKey(IJP2KImage* image);
 
 /* ---- Other boxes ---- */
 
-/* Whether the file has a resolution box. Its values are `resolutionX` and `resolutionY` of the option record. */
+/* Whether the file states a capture resolution; a display resolution alone is none. Its values are `resolutionX` and
+ * `resolutionY` of the option record. */
 int JP2KImageResolutionInfoPresent(IJP2KImage* image);
 /* Whether there are XML boxes, how many, and their array or NULL. */
 int JP2KImageXMLPresent(IJP2KImage* image);

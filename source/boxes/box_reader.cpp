@@ -67,13 +67,18 @@ class FileReader {
   int ReadColorGroup(const BoxHeader& box);
   int ReadFragmentTable(const BoxHeader& box);
   int ReadResolution(const BoxHeader& box);
+  int CheckChannelsAreMapped() const;
 
-  int StopAtCodestream() { return mHasCodestream && mCache->SeekToSOC() >= 0 ? kJP2KAtCodestream : kJP2KBadBox; }
+  int StopAtCodestream() {
+    if (const int result = CheckChannelsAreMapped()) return result;
+    return mHasCodestream && mCache->SeekToSOC() >= 0 ? kJP2KAtCodestream : kJP2KBadBox;
+  }
   BoxCursor Contents(const BoxHeader& box) const { return {box, mCache}; }
 
   JP2KFileFormat& mFormat;
   JP2KCStmCache* mCache;
   JP2KColorSpec* mLastColorSpec = nullptr;
+  uint32_t mNumMappings = 0;  // Of the palette's component mapping.
   bool mHasCodestream = false;
 };
 
@@ -167,8 +172,8 @@ int FileReader::ReadJP2Header(const BoxHeader& box) {
 int FileReader::ReadJP2HeaderPart(const BoxHeader& box) {
   switch (box.type) {
     case kBoxBitsPerComponent: return ReadBitsPerComponent(Contents(box), mFormat);
-    case kBoxPalette: return ReadPalette(Contents(box), mFormat);
-    case kBoxComponentMapping: return ReadComponentMapping(Contents(box), mFormat);
+    case kBoxPalette: mNumMappings = 0; return ReadPalette(Contents(box), mFormat);
+    case kBoxComponentMapping: return ReadComponentMapping(Contents(box), mFormat, &mNumMappings);
     case kBoxColorSpec: return ReadColorSpec(Contents(box), mFormat, mLastColorSpec);
     case kBoxChannelDefinition: return ReadChannelDefinition(Contents(box), mFormat, true);
     case kBoxResolution: return ReadResolution(box);
@@ -209,6 +214,19 @@ int FileReader::ReadFragmentTable(const BoxHeader& box) {
   });
 }
 
+// With a palette, a channel definition describes the channels that the component mapping makes (ISO/IEC 15444-1
+// I.5.3.6), and each of its channels must have a mapping. Without a mapping, the palette's columns are the channels.
+int FileReader::CheckChannelsAreMapped() const {
+  const JP2KChannelDefinition* definition = mFormat.hasChannelDefinition ? mFormat.channelDefinition : nullptr;
+  if (!mFormat.hasPalette || definition == nullptr) return kJP2KOk;
+  const JP2KPalette& palette = *mFormat.palette;
+  const uint32_t numChannels = palette.components != nullptr ? mNumMappings : palette.numColumns;
+  const uint32_t* channels = definition->channels;
+  const bool isMapped =
+      std::all_of(channels, channels + definition->count, [&](uint32_t channel) { return channel < numChannels; });
+  return isMapped ? kJP2KOk : kJP2KBadBox;
+}
+
 int FileReader::ReadResolution(const BoxHeader& box) {
   return ReadResolutionBox(kBoxHeaderSize + Contents(box).Remaining(), &mFormat, mCache);
 }
@@ -232,8 +250,8 @@ int ReadFileTypeInfo(uint64_t length, uint32_t headerLength, JP2KCStmCache* cach
   return box.Finish();
 }
 
+// Only a capture resolution counts: a display resolution says how to show the image, not how it was taken.
 int ReadResolutionBox(uint64_t length, JP2KFileFormat* format, JP2KCStmCache* cache) {
-  format->hasResolution = true;
   return ForEachSubBox(length, kBoxHeaderSize, cache, [&](const BoxHeader& part) -> int {
     if (part.type != kBoxCaptureResolution) return SkipBox(part, cache);
     if (part.length != kCaptureResolutionBoxLength) return kJP2KBadBox;

@@ -217,7 +217,7 @@ int ReadPalette(BoxCursor box, JP2KFileFormat& format) {
   return box.Finish();
 }
 
-int ReadComponentMapping(BoxCursor box, JP2KFileFormat& format) {
+int ReadComponentMapping(BoxCursor box, JP2KFileFormat& format, uint32_t* numMappings) {
   if (format.palette == nullptr) return box.Fail(kJP2KBadBox);
   JP2KPalette& palette = *format.palette;
   if (palette.components != nullptr) return box.Finish();
@@ -231,6 +231,7 @@ int ReadComponentMapping(BoxCursor box, JP2KFileFormat& format) {
   palette.mappedColumns = NewZeroed<uint8_t>(capacity);
   if (!ReadMappings(box, palette, count, format.imageHeader->numComponents)) return box.Fail(kJP2KBadBox);
   ArrangeColumns(palette);
+  *numMappings = count;
   return box.Finish();
 }
 
@@ -260,10 +261,15 @@ int ReadOpacity(BoxCursor box, JP2KFileFormat& format) {
   return ReadChromaKey(box, *format.imageHeader, *opacity.chromaKey);
 }
 
+// A resolution that is not positive says nothing, and leaves the image without one.
 int ReadCaptureResolution(BoxCursor box, JP2KFileFormat& format) {
   const float down = ReadFraction(box);
   const float across = ReadFraction(box);
-  format.resolutionY = TimesPowerOfTen(down, static_cast<int8_t>(box.Byte()));
-  format.resolutionX = TimesPowerOfTen(across, static_cast<int8_t>(box.Byte()));
+  const float resolutionY = TimesPowerOfTen(down, static_cast<int8_t>(box.Byte()));
+  const float resolutionX = TimesPowerOfTen(across, static_cast<int8_t>(box.Byte()));
+  if (box.Failed() || !(resolutionX > 0 && resolutionY > 0)) return box.Finish();
+  format.hasResolution = true;
+  format.resolutionX = resolutionX;
+  format.resolutionY = resolutionY;
   return box.Finish();
 }

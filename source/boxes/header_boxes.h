@@ -12,8 +12,8 @@ int ReadBitsPerComponent(BoxCursor box, JP2KFileFormat& format);
 int ReadColorSpec(BoxCursor box, JP2KFileFormat& format, JP2KColorSpec*& last);
 
 int ReadPalette(BoxCursor box, JP2KFileFormat& format);
-// Only the first mapping of a palette counts.
-int ReadComponentMapping(BoxCursor box, JP2KFileFormat& format);
+// Only the first mapping of a palette counts; `numMappings` receives its number of entries.
+int ReadComponentMapping(BoxCursor box, JP2KFileFormat& format, uint32_t* numMappings);
 
 // That of 'jp2h' has to cover the whole image; that of a compositing layer need not.
 int ReadChannelDefinition(BoxCursor box, JP2KFileFormat& format, bool coversImage);

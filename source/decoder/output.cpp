@@ -51,17 +51,14 @@ void FillPlane(IJP2KTileComponent* component, int width, int height, const Sampl
 }
 
 // The tile-components of the colour channels, in channel order. The channels of a palette image are made by the host,
-// from one plane of indices.
+// from the plane of indices that makes its first colour.
 ScratchArray<IJP2KTileComponent*> FindColorComponents(const IJP2KImage& image, int tile) {
-  const JP2KPalette* palette = image.PalettePresent() ? image.GetPalette() : nullptr;
-  const int count = palette != nullptr ? 1 : image.GetNumColorChannels();
+  const int count = image.PalettePresent() ? 1 : image.GetNumColorChannels();
   if (count < 1 || count > image.GetNumComponents()) ThrowError(kJP2KInvalidArgument, {kOriginImage, __LINE__});
 
   ScratchArray<IJP2KTileComponent*> components(count);
   for (int k = 0; k < count; ++k) {
-    int index = image.GetChannelIndex(k + 1);
-    if (palette != nullptr) index = palette->components != nullptr ? static_cast<int>(palette->components[0]) : 0;
-    components[k] = image.GetTileComponent(tile, index);
+    components[k] = image.GetTileComponent(tile, image.GetChannelIndex(k + 1));
     if (components[k] == nullptr || !components[k]->HasOutput()) {
       ThrowError(kJP2KInvalidArgument, {kOriginImage, __LINE__});
     }

@@ -24,6 +24,18 @@ const JP2KChannelDefinition* DefinitionOf(const JP2KEncOpt& parameters) {
   return parameters.hasChannelDefinition != 0 ? parameters.channelDefinition : nullptr;
 }
 
+// The component that makes a channel. With a palette the component mapping makes the channels (ISO/IEC 15444-1
+// I.5.3.5), and a file without one indexes each column with component 0. A decoder has found a mapping for each
+// channel that its channel definition names; of any other channel, only the palette's columns are sure to have one.
+// Without a palette, a channel is its component.
+int ComponentOfChannel(const IJP2KImage& image, int channel, bool isDefined) {
+  const JP2KPalette* palette = image.PalettePresent() ? image.GetPalette() : nullptr;
+  if (palette == nullptr || channel < 0) return channel;
+  const bool isMapped = (isDefined && !image.mIsEncoder) || static_cast<uint32_t>(channel) < palette->numColumns;
+  if (!isMapped) return kNoChannel;
+  return palette->components != nullptr ? static_cast<int>(palette->components[channel]) : 0;
+}
+
 // The first entry that matches; kNoEntry if there is none, or no definition.
 template <class Matches>
 ChannelEntry FindEntry(const JP2KChannelDefinition* definition, Matches matches) {
@@ -101,21 +113,32 @@ int IJP2KImage::GetNumColorChannels() const {
       std::count(definition->types, definition->types + definition->count, uint32_t{kJP2KChannelColor}));
 }
 
+// With a palette, the type of the first channel that the component makes.
 int IJP2KImage::GetComponentType(int component) const {
   if (const JP2KChannelDefinition* definition = DefinitionOf(Parameters())) {
-    return FindEntry(definition, [&](const ChannelEntry& entry) { return entry.channel == component; }).type;
+    return FindEntry(
+               definition,
+               [&](const ChannelEntry& entry) { return ComponentOfChannel(*this, entry.channel, true) == component; })
+        .type;
   }
-  const bool isColor = !mIsEncoder && component >= 0 && component < GetNumColChannelsFromColSpace();
-  return isColor ? kJP2KChannelColor : kJP2KChannelUnspecified;
+  if (mIsEncoder || component < 0) return kJP2KChannelUnspecified;
+  // The colour space counts the first channels as colours.
+  for (int channel = 0; channel < GetNumColChannelsFromColSpace(); ++channel) {
+    if (ComponentOfChannel(*this, channel, false) == component) return kJP2KChannelColor;
+  }
+  return kJP2KChannelUnspecified;
 }
 
-int IJP2KImage::GetChannelIndex(int channel) const {
+int IJP2KImage::GetChannelIndex(int color) const {
+  if (color < 1) return kNoChannel;
   const JP2KChannelDefinition* definition = DefinitionOf(Parameters());
-  if (channel < 1) return kNoChannel;
-  if (definition == nullptr) return channel - 1;
-  if (mIsEncoder) return FindColorChannelIndex(definition, channel);
-  if (static_cast<uint32_t>(channel) > definition->count) return kNoChannel;
-  return static_cast<int>(definition->orderMap[channel - 1]);
+  if (definition != nullptr && mIsEncoder) {
+    return ComponentOfChannel(*this, FindColorChannelIndex(definition, color), true);
+  }
+  // The slots of the index map that follow the colours hold the other channels.
+  if (color > GetNumColorChannels()) return kNoChannel;
+  if (definition == nullptr) return ComponentOfChannel(*this, color - 1, false);
+  return ComponentOfChannel(*this, static_cast<int>(definition->orderMap[color - 1]), true);
 }
 
 // ---- Transparency ----
@@ -140,16 +163,16 @@ int IJP2KImage::GetTransparencyType() const {
   return TransparencyOf(FindOpacityOf(definition, kWholeImage).type, kJP2KTransparencyNone);
 }
 
-int IJP2KImage::GetTransparencyChannelNum(int channel) const {
+int IJP2KImage::GetTransparencyChannelNum(int color) const {
   const JP2KChannelDefinition* definition = DefinitionOf(Parameters());
-  const auto association = static_cast<uint32_t>(channel);
+  const auto association = static_cast<uint32_t>(color);
   if (definition == nullptr || association > definition->count) return kNoChannel;
-  return FindOpacityOf(definition, association).channel;
+  return ComponentOfChannel(*this, FindOpacityOf(definition, association).channel, true);
 }
 
 int IJP2KImage::GetGlobalTransparencyChannelNum() const {
   if (HasOpacityByBox(*this)) return static_cast<int>(mFileFormat->imageHeader->numComponents) - 1;
-  return FindOpacityOf(DefinitionOf(Parameters()), kWholeImage).channel;
+  return ComponentOfChannel(*this, FindOpacityOf(DefinitionOf(Parameters()), kWholeImage).channel, true);
 }
 
 JP2KChromaKey* IJP2KImage::GetChromaKey() const {

@@ -20,7 +20,8 @@ Bytes Resc(const Bytes& fields) { return Box("res ", Box("resc", fields) + Box("
 // Every box that makes a sub-record, twice.
 Bytes RichFile() {
   const Bytes colors = Colr(14) + Box("colr", {2, 0, 0, 1, 2, 3, 4}) + Box("colr", Bytes{4, 0, 0} + Bytes(18, 5));
-  const Bytes header = Box("bpcc", {7, 7, 7}) + colors + Pclr() + Repeated(Cmap(Mapping(2) + Mapping(0)), 2) + Cdef();
+  const Bytes header =
+      Box("bpcc", {7, 7, 7}) + colors + Pclr() + Repeated(Cmap(Mapping(2) + Mapping(0) + Bytes(4)), 2) + Cdef();
   const Bytes layer = Box("cgrp", colors) + Cdef() + Resc(Bytes(10, 1));
   const Bytes all = Jp2h(header) + Box("jplh", layer) + Box("jplh", Box("opct", {2, 2, 9, 8})) +
                     Box("ftbl", Box("flst", U16(1) + U32(1) + U32(2) + U32(3) + U16(4))) + Box("xml ", Ascii("<a/>")) +
@@ -67,6 +68,10 @@ TEST_F(BoxReader, JudgesBoxes) {
       {"'flst' without its entries", Box("ftbl", Box("flst", U16(1))), kJP2KBadBoxLength},
       {"empty association", Box("asoc"), kJP2KAtCodestream},
       {"association that is overrun", BoxOfLength(20, "asoc", Box("lbl ", Ascii("overlong"))), kJP2KBadBox},
+      {"a defined channel without a mapping", Jp2h(Pclr() + Cmap(Mapping(0) + Mapping(1)) + Cdef(), 1), kJP2KBadBox},
+      {"a defined channel beyond the columns", Jp2h(Box("pclr", {0, 1, 2, 7, 7, 0, 0}) + Cdef(), 1), kJP2KBadBox},
+      {"defined channels of a palette", Jp2h(Pclr() + Cmap(Mapping(0) + Mapping(1) + Mapping(2)) + Cdef(), 1),
+       kJP2KAtCodestream},
   };
   for (const auto& test : cases) EXPECT_EQ(Format().Read(test.bytes + Codestream()), test.result) << test.name;
 }
@@ -224,12 +229,26 @@ TEST_F(BoxReader, ReadsAChromaKeyOfAnyDepthUpTo32Bits) {
   }
 }
 
+// Only a capture resolution that says something counts.
 TEST_F(BoxReader, ScalesTheResolution) {
-  Format format;
-  ASSERT_EQ(format.Read(Jp2h(Resc(U16(2800) + U16(1) + U16(3) + U16(2) + Bytes{0xFE, 3})) + Codestream()),
-            kJP2KAtCodestream);
-  EXPECT_EQ(format.resolutionY, 28);
-  EXPECT_EQ(format.resolutionX, 1500);
+  const struct {
+    const char* name;
+    Bytes resolution;
+    bool isPresent;
+    float down, across;
+  } cases[] = {
+      {"scaled", Resc(U16(2800) + U16(1) + U16(3) + U16(2) + Bytes{0xFE, 3}), true, 28, 1500},
+      {"display only", Box("res ", Box("resd", U16(2800) + U16(1) + U16(3) + U16(2) + Bytes{0, 0})), false, 0, 0},
+      {"no denominator", Resc(U16(2800) + U16(0) + U16(3) + U16(2) + Bytes{0, 0}), false, 0, 0},
+      {"nothing across", Resc(U16(2800) + U16(1) + U16(0) + U16(2) + Bytes{0, 0}), false, 0, 0},
+  };
+  for (const auto& test : cases) {
+    Format format;
+    ASSERT_EQ(format.Read(Jp2h(test.resolution) + Codestream()), kJP2KAtCodestream) << test.name;
+    EXPECT_EQ(format.hasResolution != 0, test.isPresent) << test.name;
+    EXPECT_EQ(format.resolutionY, test.down) << test.name;
+    EXPECT_EQ(format.resolutionX, test.across) << test.name;
+  }
 }
 
 TEST_F(BoxReader, KeepsTheFirstAssociationThatIsGML) {

@@ -104,6 +104,39 @@ TEST_F(DecoderStartTest, GreyWithOpacityOfTheWholeImageIsGrey) {
   EXPECT_EQ(decoder.DecodeTileInterleaved(0, 2, 8), Picture{Plainly(Codestream(spec))[0][0]});
 }
 
+// An index component through a palette of three columns, and a component of opacity mapped as it is: the channels
+// answer with the components that make them.
+TEST_F(DecoderStartTest, WithAPaletteTheChannelsAnswerWithTheirComponents) {
+  StreamSpec spec;
+  spec.components.resize(2);
+  const auto mapping = [](int component, int type, int column) {
+    return Field(component, 2) + Field(type, 1) + Field(column, 1);
+  };
+  const auto entry = [](int channel, int type, int association) {
+    return Field(channel, 2) + Field(type, 2) + Field(association, 2);
+  };
+  const Bytes palette = Box("pclr", Field(2, 2) + Field(3, 1) + Bytes{7, 7, 7, 1, 2, 3, 4, 5, 6});
+  const Bytes mappings = Box("cmap", mapping(0, 1, 0) + mapping(0, 1, 1) + mapping(0, 1, 2) + mapping(1, 0, 0));
+  const Bytes entries = entry(0, kJP2KChannelColor, 1) + entry(1, kJP2KChannelColor, 2) +
+                        entry(2, kJP2KChannelColor, 3) + entry(3, kJP2KChannelOpacity, 0);
+  const Bytes channels = Box("cdef", Field(4, 2) + entries);
+  TestDecoder decoder(Jp2File(spec, kJP2KSpaceSRGB, palette + mappings + channels));
+  IJP2KImage* image = decoder.Open();
+  EXPECT_EQ(JP2KImageGetNumColorChannels(image), 3);
+  for (const int color : {1, 2, 3}) EXPECT_EQ(JP2KImageGetChannelIndex(image, color), 0) << color;
+  EXPECT_EQ(JP2KImageGetChannelIndex(image, 4), -1);
+  EXPECT_EQ(JP2KImageGetComponentType(image, 0), kJP2KChannelColor);
+  EXPECT_EQ(JP2KImageGetComponentType(image, 1), kJP2KChannelOpacity);
+  EXPECT_EQ(JP2KImageGetGlobalTransparencyChannelNum(image), 1);
+  EXPECT_EQ(JP2KImageGetTransparencyType(image), kJP2KTransparencyOpacity);
+  EXPECT_EQ(decoder.DecodeTile(0, 2, 8), Plainly(Codestream(spec))[0]);
+
+  // A channel definition that names a channel which no mapping makes says nothing that can be trusted.
+  const Bytes fifth = entry(4, kJP2KChannelUnspecified, kJP2KChannelUnspecified);
+  TestDecoder unmapped(Jp2File(spec, kJP2KSpaceSRGB, palette + mappings + Box("cdef", Field(5, 2) + entries + fifth)));
+  EXPECT_EQ(unmapped.Init(), kJP2KBadBox);
+}
+
 TEST_F(DecoderStartTest, EachTileComponentKeepsARangeForEachLevel) {
   StreamSpec spec;
   spec.coding.levels = 2;

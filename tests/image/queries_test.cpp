@@ -60,6 +60,8 @@ TEST_F(QueriesTest, TheColourSpaceTellsTheColourChannelsWithoutADefinition) {
     EXPECT_EQ(JP2KImageGetNumColorChannels(&image), count) << method << ", " << space;
     EXPECT_EQ(JP2KImageGetComponentType(&image, count - 1), kJP2KChannelColor);
     EXPECT_EQ(JP2KImageGetComponentType(&image, count), kJP2KChannelUnspecified);
+    EXPECT_EQ(JP2KImageGetChannelIndex(&image, count), count - 1);
+    EXPECT_EQ(JP2KImageGetChannelIndex(&image, count + 1), -1) << "beyond the colours";
     parameters.colorSpecs = nullptr;
   }
 }
@@ -71,6 +73,7 @@ TEST_F(QueriesTest, AChannelDefinitionOrdersColoursAndNamesOpacity) {
     EXPECT_EQ(JP2KImageGetChannelIndex(&image, 1), 3);
     EXPECT_EQ(JP2KImageGetChannelIndex(&image, 3), 1);
     EXPECT_EQ(JP2KImageGetChannelIndex(&image, 0), -1);
+    EXPECT_EQ(JP2KImageGetChannelIndex(&image, 4), -1) << "the opacity is no colour";
     EXPECT_EQ(JP2KImageGetChannelIndex(&image, 5), -1);
     EXPECT_EQ(JP2KImageGetComponentType(&image, 0), kJP2KChannelPremultipliedOpacity);
     EXPECT_TRUE(JP2KImageGlobalTransparencyChannelPresent(&image));
