@@ -1,6 +1,7 @@
 #include "boxes/header_boxes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 
@@ -261,13 +262,14 @@ int ReadOpacity(BoxCursor box, JP2KFileFormat& format) {
   return ReadChromaKey(box, *format.imageHeader, *opacity.chromaKey);
 }
 
-// A resolution that is not positive says nothing, and leaves the image without one.
+// A resolution that is not positive, or beyond a float, says nothing, and leaves the image without one.
 int ReadCaptureResolution(BoxCursor box, JP2KFileFormat& format) {
   const float down = ReadFraction(box);
   const float across = ReadFraction(box);
   const float resolutionY = TimesPowerOfTen(down, static_cast<int8_t>(box.Byte()));
   const float resolutionX = TimesPowerOfTen(across, static_cast<int8_t>(box.Byte()));
-  if (box.Failed() || !(resolutionX > 0 && resolutionY > 0)) return box.Finish();
+  const auto isUsable = [](float resolution) { return resolution > 0 && std::isfinite(resolution); };
+  if (box.Failed() || !isUsable(resolutionX) || !isUsable(resolutionY)) return box.Finish();
   format.hasResolution = true;
   format.resolutionX = resolutionX;
   format.resolutionY = resolutionY;

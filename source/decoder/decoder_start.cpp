@@ -51,6 +51,10 @@ void ReadBoxesAndMainHeader(IJP2KImage& image) {
   ThrowIfFailed(ReadHeader(header, cache, &unused), {kOriginImage, __LINE__});
   cache->MarkFirstSOTPos();
   cache->SetSeekableFlag(true);
+  // The boxes count the components that they name, through a mapping, a definition or an opacity box, by the image
+  // header, which must agree with the codestream (ISO/IEC 15444-1 I.5.3.1). A file may lack the header box.
+  const uint32_t numDeclared = image.mFileFormat != nullptr ? image.mFileFormat->imageHeader->numComponents : 0;
+  if (numDeclared != 0 && numDeclared != static_cast<uint32_t>(header->numComponents)) Refuse(kJP2KBadBox, __LINE__);
   if (std::count(header->isSigned, header->isSigned + header->numComponents, 0) != header->numComponents) {
     Refuse(kJP2KNotSupported, __LINE__);
   }

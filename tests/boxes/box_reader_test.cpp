@@ -241,6 +241,7 @@ TEST_F(BoxReader, ScalesTheResolution) {
       {"display only", Box("res ", Box("resd", U16(2800) + U16(1) + U16(3) + U16(2) + Bytes{0, 0})), false, 0, 0},
       {"no denominator", Resc(U16(2800) + U16(0) + U16(3) + U16(2) + Bytes{0, 0}), false, 0, 0},
       {"nothing across", Resc(U16(2800) + U16(1) + U16(0) + U16(2) + Bytes{0, 0}), false, 0, 0},
+      {"beyond a float", Resc(U16(2800) + U16(1) + U16(3) + U16(2) + Bytes{0x7F, 0}), false, 0, 0},
   };
   for (const auto& test : cases) {
     Format format;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "decoder/roads.h"
 #include "image/image.h"
 #include "image/tile_component.h"
@@ -135,6 +137,21 @@ TEST_F(DecoderStartTest, WithAPaletteTheChannelsAnswerWithTheirComponents) {
   const Bytes fifth = entry(4, kJP2KChannelUnspecified, kJP2KChannelUnspecified);
   TestDecoder unmapped(Jp2File(spec, kJP2KSpaceSRGB, palette + mappings + Box("cdef", Field(5, 2) + entries + fifth)));
   EXPECT_EQ(unmapped.Init(), kJP2KBadBox);
+}
+
+TEST_F(DecoderStartTest, TheImageHeaderCountsTheComponentsOfTheCodestream) {
+  const Bytes kIhdr{'i', 'h', 'd', 'r'};
+  StreamSpec spec;
+  spec.components.resize(3);
+  const Bytes file = Jp2File(spec, kJP2KSpaceSRGB);
+  const auto numComponents = std::search(file.begin(), file.end(), kIhdr.begin(), kIhdr.end()) + kIhdr.size() + 9;
+  for (const uint8_t count : {2, 4}) {
+    Bytes wrong = file;
+    wrong[numComponents - file.begin()] = count;
+    EXPECT_EQ(TestDecoder(wrong).Init(), kJP2KBadBox) << int{count};
+  }
+  EXPECT_EQ(TestDecoder(Box("jP  ", {0x0D, 0x0A, 0x87, 0x0A}) + Box("jp2c", Codestream(spec))).Init(), kJP2KOk)
+      << "a file without a header box";
 }
 
 TEST_F(DecoderStartTest, EachTileComponentKeepsARangeForEachLevel) {
