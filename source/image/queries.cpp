@@ -170,7 +170,9 @@ int IJP2KImage::GetTransparencyChannelNum(int color) const {
   return ComponentOfChannel(*this, FindOpacityOf(definition, association).channel, true);
 }
 
+// An encoder that is told of a transparency channel answers with it, as it does whether there is one.
 int IJP2KImage::GetGlobalTransparencyChannelNum() const {
+  if (HasTransparencyOption(*this)) return Parameters().transparencyComponent;
   if (HasOpacityByBox(*this)) return static_cast<int>(mFileFormat->imageHeader->numComponents) - 1;
   return ComponentOfChannel(*this, FindOpacityOf(DefinitionOf(Parameters()), kWholeImage).channel, true);
 }

@@ -112,7 +112,9 @@ TEST_F(QueriesTest, AnEncoderAnswersFromItsTransparencyOptions) {
   image.mIsEncoder = true;
   parameters.hasTransparency = 1;
   parameters.transparencyType = kJP2KChannelPremultipliedOpacity;
+  parameters.transparencyComponent = 3;
   EXPECT_TRUE(JP2KImageGlobalTransparencyChannelPresent(&image));
+  EXPECT_EQ(JP2KImageGetGlobalTransparencyChannelNum(&image), 3);
   EXPECT_EQ(JP2KImageGetTransparencyType(&image), kJP2KTransparencyPremultiplied);
   parameters.transparencyType = 3;
   EXPECT_EQ(JP2KImageGetTransparencyType(&image), kJP2KTransparencyOther);
