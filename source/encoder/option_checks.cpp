@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "base/exception.h"
 #include "boxes/file_preamble.h"
@@ -24,6 +25,10 @@ void Require(bool condition, int code, int line) {
 }
 
 bool IsWithin(int value, int low, int high) { return value >= low && value <= high; }
+
+bool AreFlags(std::initializer_list<int> values) {
+  return std::all_of(values.begin(), values.end(), [](int value) { return IsWithin(value, 0, 1); });
+}
 
 bool FirstDepthsAreEqual(const IJP2KImageGeometry& geometry, int count) {
   const int* depths = geometry.bitDepths;
@@ -48,7 +53,8 @@ void CheckGeometry(const IJP2KImageGeometry* geometry) {
 void CheckChannels(const JP2KEncOpt& options) {
   const int last = options.geometry->numComponents - 1;
   const int numColors = CountColorChannels(options);
-  Require(numColors >= 1, kJP2KInvalidArgument, __LINE__);
+  Require(numColors >= 1 && AreFlags({options.hasROI, options.codeExtraChannels, options.componentTransform}),
+          kJP2KInvalidArgument, __LINE__);
   Require(options.hasROI == 0 || IsWithin(options.roiComponent, numColors, last), kJP2KInvalidArgument, __LINE__);
   if (options.hasTransparency != 0) {
     Require(IsWithin(options.transparencyComponent, numColors, last) &&
@@ -65,13 +71,21 @@ void CheckCoding(const JP2KEncOpt& options) {
               IsWithin(options.codeBlockHeightExp, kMinCodeBlockExp, kMaxCodeBlockHeightExp) &&
               options.codeBlockWidthExp + options.codeBlockHeightExp <= kMaxCodeBlockAreaExp,
           kJP2KInvalidArgument, __LINE__);
+  Require(AreFlags({options.bypass, options.resetContexts, options.terminateEachPass, options.verticallyCausal,
+                    options.predictableTermination, options.segmentationSymbols}),
+          kJP2KInvalidArgument, __LINE__);
   Require(IsWithin(options.levels, 0, kMaxLevels), kJP2KInvalidArgument, __LINE__);
   Require(IsWithin(options.irreversible, 0, 1), kJP2KInvalidArgument, __LINE__);
   Require(std::isfinite(options.tolerance) && options.tolerance >= 0, kJP2KInvalidArgument, __LINE__);
 }
 
+void CheckRate(const JP2KEncOpt& options) {
+  Require(AreFlags({options.keepEverything, options.progressPerCall}), kJP2KInvalidArgument, __LINE__);
+}
+
 void CheckLayout(const JP2KEncOpt& options) {
   Require(IsWithin(options.layers, 1, kMaxLayers), kJP2KInvalidArgument, __LINE__);
+  Require(AreFlags({options.useSOP, options.useEPH}), kJP2KInvalidArgument, __LINE__);
   const int tileParts = TilePartsPerTile(options, options.geometry->numComponents, options.progressionOrder);
   Require(IsWithin(tileParts, 1, kMaxTileParts), kJP2KInvalidArgument, __LINE__);
   Require(options.comment == nullptr || IsWithin(options.comment->length, 0, kMaxCommentLength), kJP2KInvalidArgument,
@@ -84,6 +98,7 @@ void CheckEncoderOptions(const JP2KEncOpt& options) {
   CheckGeometry(options.geometry);
   CheckChannels(options);
   CheckCoding(options);
+  CheckRate(options);
   CheckLayout(options);
 }
 

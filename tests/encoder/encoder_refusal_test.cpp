@@ -23,6 +23,14 @@ void Apply(const Refusal& refusal, JP2KEncOpt& options) {
   ASSERT_EQ(JP2KImageGeometryInit(options.geometry, &values), kJP2KOk);
 }
 
+void ExpectRefused(const Refusal& refusal) {
+  TestEncoder encoder(MakeScene(16, 16, 4));
+  Apply(refusal, *encoder.options);
+  EXPECT_EQ(encoder.Init(), refusal.code) << refusal.what;
+  EXPECT_EQ(encoder.EncodeWhole(), kJP2KInvalidArgument) << refusal.what;
+  EXPECT_TRUE(encoder.out.data.empty()) << refusal.what;
+}
+
 TEST_F(EncoderRefusal, OptionsThatCannotBeHonouredAreRefusedBeforeAByteIsWritten) {
   Bytes text(65532);
   JP2KClientData longComment{static_cast<int>(text.size()), text.data()};
@@ -56,12 +64,34 @@ TEST_F(EncoderRefusal, OptionsThatCannotBeHonouredAreRefusedBeforeAByteIsWritten
       {"RCT over unequal depths", kJP2KNotSupported, [](auto&, auto& g) { g.bitDepths[1] = 7; }},
       {"21 bits", kJP2KNotSupported, [](auto&, auto& g) { g.bitDepths[3] = 21; }},
   };
-  for (const Refusal& refusal : refusals) {
-    TestEncoder encoder(MakeScene(16, 16, 4));
-    Apply(refusal, *encoder.options);
-    EXPECT_EQ(encoder.Init(), refusal.code) << refusal.what;
-    EXPECT_EQ(encoder.EncodeWhole(), kJP2KInvalidArgument) << refusal.what;
-    EXPECT_TRUE(encoder.out.data.empty()) << refusal.what;
+  for (const Refusal& refusal : refusals) ExpectRefused(refusal);
+}
+
+// Flags are 0 or 1, also those that the encoder ignores, which it takes as 1 as well as 0.
+TEST_F(EncoderRefusal, FlagsOtherThanZeroAndOneAreRefused) {
+  int JP2KEncOpt::*const flags[] = {&JP2KEncOpt::hasROI,
+                                    &JP2KEncOpt::codeExtraChannels,
+                                    &JP2KEncOpt::componentTransform,
+                                    &JP2KEncOpt::keepEverything,
+                                    &JP2KEncOpt::progressPerCall,
+                                    &JP2KEncOpt::bypass,
+                                    &JP2KEncOpt::resetContexts,
+                                    &JP2KEncOpt::terminateEachPass,
+                                    &JP2KEncOpt::verticallyCausal,
+                                    &JP2KEncOpt::predictableTermination,
+                                    &JP2KEncOpt::segmentationSymbols,
+                                    &JP2KEncOpt::useSOP,
+                                    &JP2KEncOpt::useEPH};
+  for (const auto flag : flags) {
+    for (const int value : {2, -1, INT32_MIN}) {
+      SCOPED_TRACE(testing::Message() << "flag " << &flag - flags << " of " << value);
+      ExpectRefused({"flag", kJP2KInvalidArgument, [&](auto& o, auto&) { o.roiComponent = 3, o.*flag = value; }});
+    }
+  }
+  const Picture source = MakeScene(16, 16);
+  const Bytes plain = Encode(source);
+  for (const auto ignored : {&JP2KEncOpt::bypass, &JP2KEncOpt::verticallyCausal, &JP2KEncOpt::predictableTermination}) {
+    EXPECT_EQ(Encode(source, [&](JP2KEncOpt& o) { o.*ignored = 1; }), plain);
   }
 }
 
