@@ -59,8 +59,8 @@ typedef struct JP2KEncOpt {
 
   int hasROI;                    /* [0] `roiComponent` is a mask, non-zero inside the region, and is not coded. Read. */
   int roiComponent;              /* [-1] Index of the mask; of the colour channels only the last can be it. */
-  JP2KROICodingMethod roiMethod; /* [kJP2KROIMaxShift] */
-  int roiImportance;             /* [100] From 1 to 100, for kJP2KROIRateWeighting. */
+  JP2KROICodingMethod roiMethod; /* [kJP2KROIMaxShift] One of the two methods, where `hasROI` is set. */
+  int roiImportance;             /* [100] From 1 to 100, for kJP2KROIRateWeighting under rate control. */
 
   int codeExtraChannels;     /* [1] Write the components beyond the colour channels, always losslessly. */
   int numColorChannels;      /* [all] The components from this index on are extra channels. */

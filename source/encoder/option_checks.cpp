@@ -19,6 +19,7 @@ constexpr int kTransformedChannels = 3;
 // Coefficients reach the block coder as floats, which hold 24 bits. The RCT adds one bit to the depth, and the 5/3
 // filters a little more than three to its magnitude.
 constexpr int kMaxLosslessDepth = 20;
+constexpr int kMostImportance = 100;  // Rate control weighs such a region 256 times its background.
 
 void Require(bool condition, int code, int line) {
   if (!condition) ThrowError(code, {kOriginImage, line});
@@ -66,6 +67,16 @@ void CheckChannels(const JP2KEncOpt& options) {
   }
 }
 
+// Without rate control the encoder chooses the method itself, and no importance is read.
+void CheckRegion(const JP2KEncOpt& options) {
+  if (options.hasROI == 0) return;
+  Require(options.roiMethod == kJP2KROIMaxShift || options.roiMethod == kJP2KROIRateWeighting, kJP2KInvalidArgument,
+          __LINE__);
+  if (options.roiMethod == kJP2KROIRateWeighting && options.rateMode != kJP2KRateNone) {
+    Require(IsWithin(options.roiImportance, 1, kMostImportance), kJP2KInvalidArgument, __LINE__);
+  }
+}
+
 void CheckCoding(const JP2KEncOpt& options) {
   Require(IsWithin(options.codeBlockWidthExp, kMinCodeBlockExp, kMaxCodeBlockExp) &&
               IsWithin(options.codeBlockHeightExp, kMinCodeBlockExp, kMaxCodeBlockHeightExp) &&
@@ -97,6 +108,7 @@ void CheckLayout(const JP2KEncOpt& options) {
 void CheckEncoderOptions(const JP2KEncOpt& options) {
   CheckGeometry(options.geometry);
   CheckChannels(options);
+  CheckRegion(options);
   CheckCoding(options);
   CheckRate(options);
   CheckLayout(options);

@@ -9,7 +9,8 @@ using EncoderRefusal = HostTest;
 struct Refusal {
   const char* what;
   int code;
-  std::function<void(JP2KEncOpt&, JP2KGeometryInitRec&)> edit;
+  using Edit = std::function<void(JP2KEncOpt&, JP2KGeometryInitRec&)>;
+  Edit edit;
 };
 
 // Gives the options of a four-component image a fresh geometry, after `edit` has had its way with both.
@@ -31,6 +32,14 @@ void ExpectRefused(const Refusal& refusal) {
   EXPECT_TRUE(encoder.out.data.empty()) << refusal.what;
 }
 
+// Rate control over a region of component 3, as `method` favours it.
+Refusal::Edit Region(int method, int importance) {
+  return [=](JP2KEncOpt& o, JP2KGeometryInitRec&) {
+    o.rateMode = kJP2KRateQuality, o.hasROI = 1, o.roiComponent = 3;
+    o.roiMethod = method, o.roiImportance = importance;
+  };
+}
+
 TEST_F(EncoderRefusal, OptionsThatCannotBeHonouredAreRefusedBeforeAByteIsWritten) {
   Bytes text(65532);
   JP2KClientData longComment{static_cast<int>(text.size()), text.data()};
@@ -50,6 +59,10 @@ TEST_F(EncoderRefusal, OptionsThatCannotBeHonouredAreRefusedBeforeAByteIsWritten
       {"no colour", kInvalid, [](auto& o, auto&) { o.numColorChannels = 0; }},
       {"mask outside", kInvalid, [](auto& o, auto&) { o.hasROI = 1, o.roiComponent = 4; }},
       {"mask is a colour", kInvalid, [](auto& o, auto&) { o.hasROI = 1, o.roiComponent = 2; }},
+      {"no region method", kInvalid, Region(0, 100)},
+      {"a third region method", kInvalid, Region(3, 100)},
+      {"importance 0", kInvalid, Region(kJP2KROIRateWeighting, 0)},
+      {"importance 101", kInvalid, Region(kJP2KROIRateWeighting, 101)},
       {"alpha outside", kInvalid, [](auto& o, auto&) { o.hasTransparency = 1, o.transparencyComponent = 4; }},
       {"alpha is a colour", kInvalid, [](auto& o, auto&) { o.hasTransparency = 1, o.transparencyComponent = 0; }},
       {"alpha is the mask", kInvalid,
