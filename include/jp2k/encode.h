@@ -53,8 +53,9 @@ int JP2KImageInitEncoder(IJP2KImage* image, JP2KEncOpt* options, void* stream, v
 int JP2KImageCompressImage(IJP2KImage* image);
 /* The same for one tile, without progress or cancel. Tiles may come in any order. */
 int JP2KImageCompressTile(IJP2KImage* image, int tile);
-/* Runs rate control and writes the file, once. `quality`, from 1 to 100, counts in kJP2KRateQuality. `length` receives
- * 8 more than the bytes written, as it counts the header of the codestream box twice; `psnr` always receives -1. */
+/* Runs rate control and writes the file, once. `quality` counts in kJP2KRateQuality alone, where it runs from 1 to 100;
+ * there another value is refused before a byte is written. `length` receives 8 more than the bytes written, as it
+ * counts the header of the codestream box twice; `psnr` always receives -1. */
 int JP2KImageEncodeImage(IJP2KImage* image, int quality, int* length, float* psnr);
 
 /* ---- Tile by tile, with every coding pass kept ---- */
@@ -67,9 +68,9 @@ int JP2KImageCompressAndWriteTile(IJP2KImage* image, int tile, unsigned int* len
 
 /* ---- Estimates, after compression. Sizes and counts are -1 on failure. ---- */
 
-/* Runs rate control as JP2KImageEncodeImage would and writes nothing. `length` receives the size that the file is
- * expected to have, and `psnr` -1. The options' `quality`, `byteBudget` and `layers` may change. The two are the same.
- */
+/* Runs rate control as JP2KImageEncodeImage would, refusing the same qualities, and writes nothing. `length` receives
+ * the size that the file is expected to have, and `psnr` -1. The options' `quality`, `byteBudget` and `layers` may
+ * change. The two are the same. */
 int JP2KImageOptimizeImage(IJP2KImage* image, int quality, int* length, float* psnr);
 int JP2KImageGetDecodedImage(IJP2KImage* image, int quality, int* length, float* psnr);
 

@@ -15,7 +15,7 @@ extern "C" {
  *
  * The three modes that say "about" only estimate the headers, and overshoot with small tiles or code-blocks: at 1 bit
  * per pixel by a third with tiles of 64 by 64, and by a tenth with code-blocks of 8 by 8. kJP2KRateTargetSize measures
- * them. */
+ * them, and reports in `quality` about what percentage of the coded data it wrote. */
 enum {
   kJP2KRateQuality = 0,           /* The quality given to JP2KImageEncodeImage, as a percentage of the coded data. */
   kJP2KRateTargetSize = 3,        /* A search for a file of `targetSize` bytes, or `byteBudget` if that is set. */
@@ -90,7 +90,7 @@ typedef struct JP2KEncOpt {
   int irreversible;               /* [1] The 9/7 filter and the ICT; 0 for the 5/3 filter and the RCT. Read. */
   int rateMode;                   /* [kJP2KRateQuality] Read: kJP2KRateTargetSize for a JP2/JPX file. */
   int keepEverything;             /* [0] Rate control keeps every coding pass, except in kJP2KRatePSNR. */
-  int quality;                    /* From 1 to 100, for kJP2KRateNone; kJP2KRateTargetSize reports it. */
+  int quality;                    /* [0] From 0, the coarsest, to 100, for kJP2KRateNone with the 9/7 filter. */
   int targetSize;                 /* Bytes, for kJP2KRateTargetSize. Read: the length of the codestream box. */
   int fileSize;                   /* Bytes, for kJP2KRateFileSize. */
   int reserved41;                 /* Not used. */

@@ -4,6 +4,7 @@
 #include "encoder/compression.h"
 #include "encoder/encoder_state.h"
 #include "encoder/file_headers.h"
+#include "encoder/option_checks.h"
 #include "encoder/output.h"
 #include "encoder/size_model.h"
 #include "encoder/tile_part_writer.h"
@@ -100,6 +101,7 @@ int IJP2KImage::EncodeImage(int quality, int* outLength, float* outPSNR) {
   if (outPSNR != nullptr) *outPSNR = kUnknownPSNR;
   RequireCompressed();
   RequireInOrder(mEncoderState->stage == EncoderStage::kCompressing, __LINE__);
+  CheckQuality(*mEncOpt, quality);
   mQuality = quality;
   FreeComponentPlanes();
   FormLayers(*this, quality);  // If this fails or is cancelled, the call can be repeated.

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 
 #include "base/exception.h"
 #include "boxes/file_preamble.h"
+#include "encoder/size_model.h"
 #include "encoder/written_components.h"
 #include "geometry/image_geometry.h"
 #include "markers/markers.h"
 #include "stream/bit_writer.h"
+#include "transform/step_sizes.h"
 
 namespace {
 
@@ -90,8 +93,12 @@ void CheckCoding(const JP2KEncOpt& options) {
   Require(std::isfinite(options.tolerance) && options.tolerance >= 0, kJP2KInvalidArgument, __LINE__);
 }
 
+// The record's quality quantises only the 9/7 filter without rate control. Its default of 0 quantises most coarsely.
 void CheckRate(const JP2KEncOpt& options) {
   Require(AreFlags({options.keepEverything, options.progressPerCall}), kJP2KInvalidArgument, __LINE__);
+  if (options.rateMode == kJP2KRateNone && options.irreversible != 0) {
+    Require(IsWithin(options.quality, 0, kUnitStepQuality), kJP2KInvalidArgument, __LINE__);
+  }
 }
 
 void CheckLayout(const JP2KEncOpt& options) {
@@ -112,6 +119,16 @@ void CheckEncoderOptions(const JP2KEncOpt& options) {
   CheckCoding(options);
   CheckRate(options);
   CheckLayout(options);
+}
+
+bool FollowsQuality(int rateMode) {
+  constexpr int kOtherModes[] = {kJP2KRateTargetSize, kJP2KRatePSNR,         kJP2KRateNone,
+                                 kJP2KRateFileSize,   kJP2KRateBitsPerPixel, kJP2KRateColorBitsPerPixel};
+  return std::count(std::begin(kOtherModes), std::end(kOtherModes), rateMode) == 0;
+}
+
+void CheckQuality(const JP2KEncOpt& options, int quality) {
+  Require(!FollowsQuality(options.rateMode) || IsWithin(quality, 1, kFullQuality), kJP2KInvalidArgument, __LINE__);
 }
 
 void CheckSampleSource(const JP2KEncOpt& options, const JP2KImageDataProcs* procs) {

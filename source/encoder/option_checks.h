@@ -8,6 +8,11 @@
 // The geometry and the coding parameters. Cheap enough for every call, between which the host may edit them.
 void CheckEncoderOptions(const JP2KEncOpt& options);
 
+// Whether the quality given to a call decides the rate: in kJP2KRateQuality, which any unknown mode stands for.
+bool FollowsQuality(int rateMode);
+// The quality given to a call, from 1 to 100 where it decides the rate.
+void CheckQuality(const JP2KEncOpt& options, int quality);
+
 // These two need options that have passed.
 void CheckSampleSource(const JP2KEncOpt& options, const JP2KImageDataProcs* procs);
 void CheckMetadata(const JP2KEncOpt& options);

@@ -1,9 +1,9 @@
 // Allocates the rate and tells how long the file will be; for a target size, again and again until that is met.
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 
 #include "base/scope_guards.h"
+#include "encoder/option_checks.h"
 #include "encoder/output.h"
 #include "encoder/size_model.h"
 #include "image/image.h"
@@ -25,12 +25,6 @@ struct Allocation {
   int packetHeaderBytes;
   int64_t fileBytes;
 };
-
-bool FollowsQuality(int rateMode) {
-  constexpr int kOtherModes[] = {kJP2KRateTargetSize, kJP2KRatePSNR,         kJP2KRateNone,
-                                 kJP2KRateFileSize,   kJP2KRateBitsPerPixel, kJP2KRateColorBitsPerPixel};
-  return std::count(std::begin(kOtherModes), std::end(kOtherModes), rateMode) == 0;
-}
 
 // One run of rate control. What it gives the colour channels becomes the byte budget.
 Allocation Allocate(IJP2KImage& image) {
@@ -88,6 +82,7 @@ int IJP2KImage::GetDecodedImage(int quality, int* outLength, float* outPSNR) {
   if (outLength == nullptr || outPSNR == nullptr) ThrowError(kJP2KInvalidArgument, {kOriginImage, __LINE__});
   *outLength = 0;
   *outPSNR = kUnknownPSNR;
+  CheckQuality(*mEncOpt, quality);
   if (FollowsQuality(mEncOpt->rateMode)) mQuality = quality;
 
   const bool searches = mEncOpt->rateMode == kJP2KRateTargetSize;

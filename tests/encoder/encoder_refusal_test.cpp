@@ -63,6 +63,8 @@ TEST_F(EncoderRefusal, OptionsThatCannotBeHonouredAreRefusedBeforeAByteIsWritten
       {"a third region method", kInvalid, Region(3, 100)},
       {"importance 0", kInvalid, Region(kJP2KROIRateWeighting, 0)},
       {"importance 101", kInvalid, Region(kJP2KROIRateWeighting, 101)},
+      {"quality 101", kInvalid, [](auto& o, auto&) { o.irreversible = 1, o.quality = 101; }},
+      {"negative quality", kInvalid, [](auto& o, auto&) { o.irreversible = 1, o.quality = INT32_MIN; }},
       {"alpha outside", kInvalid, [](auto& o, auto&) { o.hasTransparency = 1, o.transparencyComponent = 4; }},
       {"alpha is a colour", kInvalid, [](auto& o, auto&) { o.hasTransparency = 1, o.transparencyComponent = 0; }},
       {"alpha is the mask", kInvalid,
@@ -106,6 +108,54 @@ TEST_F(EncoderRefusal, FlagsOtherThanZeroAndOneAreRefused) {
   for (const auto ignored : {&JP2KEncOpt::bypass, &JP2KEncOpt::verticallyCausal, &JP2KEncOpt::predictableTermination}) {
     EXPECT_EQ(Encode(source, [&](JP2KEncOpt& o) { o.*ignored = 1; }), plain);
   }
+}
+
+// The quality that a call is given counts in kJP2KRateQuality, which an unknown mode stands for, and only there is one
+// beyond 1 to 100 refused. A refused call can be repeated.
+TEST_F(EncoderRefusal, AQualityBeyondOneToAHundredIsRefusedWhereItCounts) {
+  constexpr int kUnknownMode = 7;
+  const int modes[] = {kJP2KRateQuality, kUnknownMode, kJP2KRateTargetSize};
+  for (const int mode : modes) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    TestEncoder encoder(MakeScene(16, 16));
+    encoder.options->rateMode = mode;
+    encoder.options->targetSize = INT32_MAX;
+    ASSERT_EQ(encoder.Init(), kJP2KOk);
+    IJP2KImage* image = encoder.image.get();
+    ASSERT_EQ(JP2KImageCompressImage(image), kJP2KOk);
+    const int expected = mode == kJP2KRateTargetSize ? kJP2KOk : kJP2KInvalidArgument;
+    int length = 0;
+    float psnr = 0;
+    for (const int quality : {0, 101, INT32_MIN, INT32_MAX}) {
+      EXPECT_EQ(JP2KImageOptimizeImage(image, quality, &length, &psnr), expected) << quality;
+      EXPECT_EQ(JP2KImageGetDecodedImage(image, quality, &length, &psnr), expected) << quality;
+      if (expected != kJP2KOk) {
+        EXPECT_EQ(JP2KImageEncodeImage(image, quality, &length, &psnr), expected) << quality;
+      }
+    }
+    EXPECT_TRUE(encoder.out.data.empty());
+    ASSERT_EQ(JP2KImageEncodeImage(image, 100, &length, &psnr), kJP2KOk);
+    EXPECT_EQ(Decode(encoder.out.data), encoder.source);
+  }
+}
+
+// The record's quality counts only for the 9/7 filter without rate control, where 0, its default, quantises most
+// coarsely; and rate control alone reads the importance of a region.
+TEST_F(EncoderRefusal, TheDefaultQualityAndValuesThatAreNotReadAreTaken) {
+  const Picture source = MakeScene(64, 64);
+  const auto encode = [&](int irreversible, int quality) {
+    return Encode(source, [&](JP2KEncOpt& o) { o.irreversible = irreversible, o.quality = quality; });
+  };
+  EXPECT_LT(encode(1, 0).size(), encode(1, 1).size());
+  EXPECT_EQ(Decode(encode(0, INT32_MIN)), source);
+
+  Picture masked = source;
+  masked.push_back(MakeFlat(64, 64, 1, 1));
+  EXPECT_EQ(Decode(Encode(masked,
+                          [](JP2KEncOpt& o) {
+                            o.hasROI = 1, o.roiComponent = 3, o.roiMethod = kJP2KROIRateWeighting, o.roiImportance = 0;
+                          })),
+            source);
 }
 
 // A colour count above the components means all of them, and a count of all takes a mask that comes last out.

@@ -1,4 +1,5 @@
 // What a host gets when it asks for a size, a bit rate, a quality or a PSNR.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -79,12 +80,13 @@ TEST_F(RateControlTest, ATargetSizeCountsEverythingInTheFile) {
   EXPECT_EQ(Decode(encoder.out.data).at(3), source[3]);
 }
 
+// A quality, which is refused beyond 1 to 100, reaches either end at 1 and at 100.
 TEST_F(RateControlTest, RequestsBeyondEitherEndGiveEverythingOrTheLeast) {
   const Picture source = MakeScene(64, 48);
   const auto encode = [&](int mode, int bitsPerPixel, int bytes, int quality) {
     return Encode(source, [&](JP2KEncOpt& options) {
       AskForBytes(options, mode, bitsPerPixel, bytes);
-      options.quality = quality;
+      options.quality = mode == kJP2KRateQuality ? std::clamp(quality, 1, 100) : quality;
     });
   };
   const size_t least = encode(kJP2KRateQuality, 0, 0, 0).size();
