@@ -15,7 +15,7 @@ extern "C" {
  *
  * The three modes that say "about" only estimate the headers, and overshoot with small tiles or code-blocks: at 1 bit
  * per pixel by a third with tiles of 64 by 64, and by a tenth with code-blocks of 8 by 8. kJP2KRateTargetSize measures
- * them, and reports in `quality` about what percentage of the coded data it wrote. */
+ * them, and reports in `quality` about what percentage of the coded data it wrote, from 1 to 100. */
 enum {
   kJP2KRateQuality = 0,           /* The quality given to JP2KImageEncodeImage, as a percentage of the coded data. */
   kJP2KRateTargetSize = 3,        /* A search for a file of `targetSize` bytes, or `byteBudget` if that is set. */

@@ -56,11 +56,12 @@ int WithinLimits(const IJP2KImage& image, int64_t budget) {
   return static_cast<int>(std::clamp<int64_t>(budget, MinimumColorBytes(image), image.mRawColourDataLen));
 }
 
-// Also reports the quality that the budget amounts to.
+// Also reports the quality that the budget amounts to. A budget beyond the coded data writes all of it, which is no
+// more than a quality of 100.
 int BudgetForTargetSize(IJP2KImage& image) {
   JP2KEncOpt& options = *image.mEncOpt;
   if (options.byteBudget != kNoByteBudget) {
-    options.quality = std::max(1, PercentOfColorData(image, options.byteBudget) - 1);
+    options.quality = std::clamp(PercentOfColorData(image, options.byteBudget) - 1, 1, kFullQuality);
     return options.byteBudget;
   }
   const int order = options.progressionOrder;

@@ -98,6 +98,19 @@ TEST_F(RateControlTest, RequestsBeyondEitherEndGiveEverythingOrTheLeast) {
   }
 }
 
+// A budget above the coded data writes all of it, which the reported quality calls 100.
+TEST_F(RateControlTest, ABudgetAboveTheCodedDataReportsAQualityOfAHundred) {
+  for (const int side : {16, 128}) {
+    TestEncoder encoder(MakeScene(side, side));
+    AskForBytes(*encoder.options, kJP2KRateTargetSize, 0, 1000);
+    encoder.options->byteBudget = 1 << 24;
+    Compress(encoder);
+    Write(encoder, 0);
+    EXPECT_EQ(encoder.options->quality, 100) << side;
+    EXPECT_EQ(Decode(encoder.out.data), encoder.source) << side;
+  }
+}
+
 TEST_F(RateControlTest, AnImageWithoutCodedBytesIsWrittenInEveryMode) {
   const Picture source(3, MakeFlat(40, 30, 8, 128));
   for (const int mode : {kJP2KRateQuality, kJP2KRateTargetSize, kJP2KRatePSNR, kJP2KRateFileSize, kJP2KRateBitsPerPixel,
