@@ -55,7 +55,8 @@ int JP2KImageCompressImage(IJP2KImage* image);
 int JP2KImageCompressTile(IJP2KImage* image, int tile);
 /* Runs rate control and writes the file, once. `quality` counts in kJP2KRateQuality alone, where it runs from 1 to 100;
  * there another value is refused before a byte is written. `length` receives 8 more than the bytes written, as it
- * counts the header of the codestream box twice; `psnr` always receives -1. */
+ * counts the header of the codestream box twice; `psnr` always receives -1. In kJP2KRateTargetSize a size below the
+ * smallest file that the tiles allow gives that file, and `length` tells how large it came out. */
 int JP2KImageEncodeImage(IJP2KImage* image, int quality, int* length, float* psnr);
 
 /* ---- Tile by tile, with every coding pass kept ---- */
@@ -74,7 +75,14 @@ int JP2KImageCompressAndWriteTile(IJP2KImage* image, int tile, unsigned int* len
 int JP2KImageOptimizeImage(IJP2KImage* image, int quality, int* length, float* psnr);
 int JP2KImageGetDecodedImage(IJP2KImage* image, int quality, int* length, float* psnr);
 
-/* Bounds on the size of the file, whatever rate is asked for. */
+/* Bounds on the size of the file, whatever rate is asked for. The least counts a nominal 167 bytes of boxes and main
+ * header, 14 bytes of tile-part header for each tile, the extra channels, and the least coded data that rate control
+ * gives the colour channels, which in kJP2KRatePSNR is none. It leaves out the packet headers, SOP and EPH, the further
+ * tile-parts of a tile (in RLCP one for each resolution level, in CPRL one for each component), and what metadata and
+ * further components add to the boxes and the main header. So the smallest file lies above it, the more so the smaller
+ * the tiles. A photograph of 128 by 128 pixels in RGB took 524 bytes at least in one tile, where the least says 390; in
+ * tiles of 16 by 16 it took 9,420, where the least says 2,983: the packet headers took 2,605 bytes of it and the
+ * further tile-parts 3,808. */
 int JP2KImageGetMaxCodeStreamLength(IJP2KImage* image);
 int JP2KImageGetMinCodeStreamLength(IJP2KImage* image);
 /* The bytes that the transparency channel and all extra channels add to the file: 0 if there are none, -1 before rate

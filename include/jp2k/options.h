@@ -15,7 +15,13 @@ extern "C" {
  *
  * The three modes that say "about" only estimate the headers, and overshoot with small tiles or code-blocks: at 1 bit
  * per pixel by a third with tiles of 64 by 64, and by a tenth with code-blocks of 8 by 8. kJP2KRateTargetSize measures
- * them, and reports in `quality` about what percentage of the coded data it wrote, from 1 to 100. */
+ * them.
+ *
+ * kJP2KRateTargetSize reports in `quality` about what percentage of the coded data it wrote, from 1 to 100. For a size
+ * below the smallest file that the tiles allow, it writes that file, and the `length` of JP2KImageEncodeImage tells how
+ * large it is. That file lies above JP2KImageGetMinCodeStreamLength, which leaves out the packet headers, the
+ * tile-parts after the first of each tile and the other parts that its entry names, and far above it with small tiles:
+ * in tiles of 16 by 16 a photograph of 128 by 128 pixels in RGB took at least 9,420 bytes, where that says 2,983. */
 enum {
   kJP2KRateQuality = 0,           /* The quality given to JP2KImageEncodeImage, as a percentage of the coded data. */
   kJP2KRateTargetSize = 3,        /* A search for a file of `targetSize` bytes, or `byteBudget` if that is set. */

@@ -111,6 +111,24 @@ TEST_F(RateControlTest, ABudgetAboveTheCodedDataReportsAQualityOfAHundred) {
   }
 }
 
+// In tiles of 16 by 16 the smallest file is more than three times the least length, which leaves out the packet headers
+// and all tile-parts but the first of each tile. Any target below that file gives it.
+TEST_F(RateControlTest, ATargetBelowTheSmallestFileGivesThatFile) {
+  const Picture source = MakeScene(128, 128);
+  Bytes smallest;
+  for (const int target : {1, 3000, 9000}) {
+    TestEncoder encoder(source, 16, 16);
+    AskForBytes(*encoder.options, kJP2KRateTargetSize, 0, target);
+    Compress(encoder);
+    const int least = JP2KImageGetMinCodeStreamLength(encoder.image.get());
+    const int size = Write(encoder, 0);
+    EXPECT_GT(size, 3 * least);
+    EXPECT_EQ(encoder.reportedLength, size + 8);  // The header of the codestream box counts twice.
+    if (smallest.empty()) smallest = encoder.out.data;
+    EXPECT_TRUE(encoder.out.data == smallest) << target;
+  }
+}
+
 TEST_F(RateControlTest, AnImageWithoutCodedBytesIsWrittenInEveryMode) {
   const Picture source(3, MakeFlat(40, 30, 8, 128));
   for (const int mode : {kJP2KRateQuality, kJP2KRateTargetSize, kJP2KRatePSNR, kJP2KRateFileSize, kJP2KRateBitsPerPixel,
