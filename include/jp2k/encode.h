@@ -102,11 +102,18 @@ int JP2KImageNumProgressionStepsInEncodeImage(IJP2KImage* image);
 /* ---- Previews, after compression and, unless the mode is kJP2KRateNone, rate control ---- */
 
 /* Fetches a tile's samples again and leaves in the output images of its colour tile-components, which stay the
- * image's, what they will decode to. Each has its component's depth and runs from 0 to 255 at 8 bits, and from 0 to
- * 2^(depth - 1) at other depths. */
+ * image's, a picture close to what they will decode to. Each has its component's depth and runs from 0 to 255 at 8
+ * bits, and from 0 to 2^(depth - 1) at other depths. Without rate control it is what they decode to, within 1. Rate
+ * control cuts code-blocks between coding passes, but the preview counts a bit-plane whole once any pass of it is
+ * written, so it comes out a little nearer the source than the file does. Against the decoded file, at 8 bits, it
+ * measured 40 dB or more on photographs, with a peak difference of 1 to 3 at a quality of 70 or more and up to 22
+ * below; on noise it measured down to 19 dB, with a peak difference up to 162. */
 int JP2KImageGetPreviewData(IJP2KImage* image, int tile);
 /* The same for a rectangle of the canvas within the tile, at a resolution level, and optionally for component 0 alone
- * (which under a component transform is the luminance). */
+ * (which under a component transform is the luminance). Below the full level the rectangle is cut from the reduced tile
+ * in proportion, with its edges rounded down, where the reduced canvas rounds them up: the preview may begin a sample
+ * further left or up than the decoded region, and a rectangle narrower than the reduction may give no column or row
+ * where the decoded region has one, or one where it has none. */
 int JP2KImageGetPreviewDataOfRegion(IJP2KImage* image, int tile, int x0, int x1, int y0, int y1, int level,
                                     int firstComponentOnly);
 /* Makes later previews include the extra channels that are not transparency, and the transparency channel. If the
