@@ -104,8 +104,10 @@ void WritePalette(JP2KEncDataMgr* out, const JP2KPalette& palette) {
   for (uint32_t entry = 0; entry < palette.numEntries; ++entry) WritePaletteEntry(box, palette, entry);
 }
 
-// Without mappings, component 0 indexes every column.
-void WriteComponentMapping(JP2KEncDataMgr* out, const JP2KPalette& palette) {
+// One mapping for each channel (ISO/IEC 15444-1 I.5.3.5): first the palette's, which without mappings of the host's
+// read component 0 through each column, then one for each extra component as it is.
+void WriteComponentMapping(JP2KEncDataMgr* out, const JP2KPalette& palette, uint32_t numComponents,
+                           uint32_t numExtraChannels) {
   const bool isGiven =
       palette.components != nullptr && palette.mappingTypes != nullptr && palette.mappedColumns != nullptr;
   BoxBuilder box(out, kBoxComponentMapping);
@@ -113,6 +115,11 @@ void WriteComponentMapping(JP2KEncDataMgr* out, const JP2KPalette& palette) {
     box.Word(isGiven ? palette.components[i] : 0);
     box.Byte(isGiven ? palette.mappingTypes[i] : kMappingPalette);
     box.Byte(isGiven ? palette.mappedColumns[i] : i);
+  }
+  for (uint32_t component = numComponents - numExtraChannels; component < numComponents; ++component) {
+    box.Word(component);
+    box.Byte(kMappingDirect);
+    box.Byte(0);
   }
 }
 
@@ -170,11 +177,11 @@ void WriteLabeledXML(JP2KEncDataMgr* out, const JP2KLabeledXML& document) {
 
 }  // namespace
 
-void WriteFileFormat(JP2KEncDataMgr* out, const JP2KFileFormat* format) {
+void WriteFileFormat(JP2KEncDataMgr* out, const JP2KFileFormat* format, uint32_t numExtraChannels) {
   out->SendBuffer(kSignatureBox, sizeof kSignatureBox);
   WriteFileTypeBox(out);
   WriteReaderRequirements(out, *format);
-  WriteJP2KHeader(out, format);
+  WriteJP2KHeader(out, format, numExtraChannels);
   if (format->hasXML) WriteXMLInfo(out, format);
   if (format->hasGML) WriteGMLInfo(out, format);
   if (format->hasUUID) WriteUUID(out, format);
@@ -188,14 +195,14 @@ void WriteFileTypeBox(JP2KEncDataMgr* out) {
   for (const uint32_t compatible : {kBrandJP2, kBrandBaselineJPX, kBrandJPX}) box.Long(compatible);
 }
 
-void WriteJP2KHeader(JP2KEncDataMgr* out, const JP2KFileFormat* format) {
+void WriteJP2KHeader(JP2KEncDataMgr* out, const JP2KFileFormat* format, uint32_t numExtraChannels) {
   const BoxBuilder superBox(out, kBoxJP2Header);
   WriteImageHeader(out, *format);
   if (format->imageHeader->bitsPerComponent[0] == kDepthsDiffer) WriteBitsPerComponent(out, *format->imageHeader);
   WriteColorSpecs(out, *format);
   if (format->hasPalette) {
     WritePalette(out, *format->palette);
-    WriteComponentMapping(out, *format->palette);
+    WriteComponentMapping(out, *format->palette, format->imageHeader->numComponents, numExtraChannels);
   }
   if (format->hasChannelDefinition) WriteChannelDefinition(out, *format->channelDefinition);
   if (format->hasResolution) WriteResolution(out, *format);

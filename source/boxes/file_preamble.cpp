@@ -67,11 +67,17 @@ bool IsValid(const JP2KGMLData* gml) {
 
 // ---- The record ----
 
-// The components of the codestream, by their indices in the geometry.
+// The components of the codestream, by their indices in the geometry. The colour channels come first.
 struct WrittenComponents {
   const int* indices;
   int count;
+  int numColors;
 };
+
+// A palette makes a colour of each of its columns (ISO/IEC 15444-1 I.5.3.5).
+int CountColors(const JP2KFileFormat& format, WrittenComponents written) {
+  return format.hasPalette ? static_cast<int>(format.palette->numColumns) : written.numColors;
+}
 
 void BorrowMetadata(JP2KFileFormat& format, const JP2KEncOpt& options) {
   format.hasXML = options.hasXML != 0;
@@ -103,23 +109,25 @@ void ChooseColorSpace(JP2KFileFormat& format, const JP2KEncOpt& options, Written
   format.colorSpecs = options.colorSpecs;
   format.hasColorSpecList = options.colorSpecs != nullptr;
   format.hasEnumeratedSpace = options.colorSpecs == nullptr;
-  const auto numColors = std::count_if(written.indices, written.indices + written.count,
-                                       [&](int component) { return component < options.numColorChannels; });
+  const int numColors = written.numColors;
   if (numColors > 0) format.colorSpace = numColors >= kColorsOfRGB ? kJP2KSpaceSRGB : kJP2KSpaceGreyscale;
 }
 
+// One entry for each channel: the colours, then the extra components.
 void DefineChannels(JP2KFileFormat& format, const JP2KEncOpt& options, WrittenComponents written) {
-  JP2KChannelDefinition& definition = *NewChannelDefinition(&format, written.count);
-  for (int i = 0; i < written.count; ++i) {
-    const int component = written.indices[i];
-    definition.channels[i] = i;
-    const bool isColor = component < options.numColorChannels;
+  const int numColors = CountColors(format, written);
+  const int numChannels = numColors + written.count - written.numColors;
+  JP2KChannelDefinition& definition = *NewChannelDefinition(&format, numChannels);
+  for (int channel = 0; channel < numChannels; ++channel) {
+    definition.channels[channel] = channel;
+    const bool isColor = channel < numColors;
+    const int component = isColor ? -1 : written.indices[written.numColors + channel - numColors];
     if (!isColor && options.hasTransparency && component == options.transparencyComponent) {
-      definition.types[i] = options.transparencyType;
-      definition.associations[i] = kWholeImage;
+      definition.types[channel] = options.transparencyType;
+      definition.associations[channel] = kWholeImage;
     } else {
-      definition.types[i] = isColor ? kJP2KChannelColor : kJP2KChannelUnspecified;
-      definition.associations[i] = i + 1;
+      definition.types[channel] = isColor ? kJP2KChannelColor : kJP2KChannelUnspecified;
+      definition.associations[channel] = channel + 1;
     }
   }
 }
@@ -140,7 +148,9 @@ void WriteFilePreamble(JP2KEncDataMgr* out, const JP2KEncOpt& options, const JP2
   if (numWritten < 1 || !BoxOptionsAreValid(options) || !ColorSpecsFitTheImage(options.colorSpecs, numWritten)) {
     ThrowError(kJP2KInvalidArgument, {kOriginFileFormat, __LINE__});
   }
-  const WrittenComponents components{written, numWritten};
+  const auto numColors =
+      std::count_if(written, written + numWritten, [&](int component) { return component < options.numColorChannels; });
+  const WrittenComponents components{written, numWritten, static_cast<int>(numColors)};
 
   JP2KFileFormat format{};
   ScopeExit cleanUp([&] { FreeJP2KFileFormat(&format); });
@@ -151,5 +161,5 @@ void WriteFilePreamble(JP2KEncDataMgr* out, const JP2KEncOpt& options, const JP2
   if (options.codeExtraChannels && geometry.numComponents > options.numColorChannels) {
     DefineChannels(format, options, components);
   }
-  WriteFileFormat(out, &format);
+  WriteFileFormat(out, &format, components.count - components.numColors);
 }

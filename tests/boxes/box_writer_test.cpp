@@ -6,6 +6,7 @@
 
 #include "base/error_sites.h"
 #include "base/memory.h"
+#include "boxes/box_types.h"
 #include "boxes/boxes.h"
 #include "boxes/file_preamble.h"
 #include "support/fixture.h"
@@ -104,6 +105,29 @@ TEST_F(BoxWriter, TakesAPaletteByRows) {
   mOptions.palette = &palette;
   EXPECT_TRUE(
       Holds(Write({1}), Box("pclr", {0, 2, 2, 8, 7, 1, 2, 3, 4, 5, 6}) + Box("cmap", {0, 0, 1, 0, 0, 0, 1, 1})));
+}
+
+// The host's mappings give the palette's channels, a direct one among them, and each extra component follows them as a
+// channel of its own.
+TEST_F(BoxWriter, MapsEachExtraComponentAfterTheHostsMappings) {
+  uint8_t values[] = {1, 2};
+  uint8_t* columns[] = {values, values, values};
+  uint32_t depths[] = {7, 7, 7};
+  uint32_t components[] = {0, 0, 1};
+  uint8_t types[] = {kMappingPalette, kMappingPalette, kMappingDirect};
+  uint8_t mappedColumns[] = {2, 0, 0};
+  JP2KPalette palette{2, 3, depths, columns, kJP2KPaletteByColumn, components, types, mappedColumns};
+  mOptions.hasPalette = mOptions.hasTransparency = 1;
+  mOptions.palette = &palette;
+  mOptions.numColorChannels = 2;
+  mOptions.transparencyComponent = 3;
+  mOptions.transparencyType = kJP2KChannelOpacity;
+  const Bytes mappings = Bytes{0, 0, 1, 2, 0, 0, 1, 0, 0, 1, 0, 0} + Bytes{0, 2, 0, 0, 0, 3, 0, 0};
+  const Bytes colors = U16(0) + U16(0) + U16(1) + U16(1) + U16(0) + U16(2) + U16(2) + U16(0) + U16(3);
+  const Bytes extras = U16(3) + U16(kJP2KChannelUnspecified) + U16(4) + U16(4) + U16(kJP2KChannelOpacity) + U16(0);
+  const Bytes written = Write({8, 8, 8, 8});
+  EXPECT_TRUE(Holds(written, Box("cmap", mappings) + Box("cdef", U16(5) + colors + extras)));
+  EXPECT_EQ(Format().Read(written), kJP2KAtCodestream);
 }
 
 TEST_F(BoxWriter, KeepsAnyResolutionWithinItsFields) {

@@ -19,6 +19,13 @@ inline size_t BoxPosition(const Bytes& file, const std::string& type) {
   return std::search(file.begin(), file.end(), type.begin(), type.end()) - file.begin() - 4;
 }
 
+// What follows the header of the first box of this type.
+inline Bytes BoxContents(const Bytes& file, const std::string& type) {
+  const size_t position = BoxPosition(file, type);
+  const size_t end = position + BigEndianAt(file, position, 4);
+  return Bytes(&file.at(position + 8), &file.at(end - 1) + 1);
+}
+
 struct HeaderLayout {
   // Reads segments up to SOT or SOD, and returns where that marker stands.
   size_t Read(const Bytes& file, size_t position) {

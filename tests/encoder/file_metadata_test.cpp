@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "file_layout.h"
+#include "support/byte_io.h"
 #include "support/codec.h"
 #include "support/fixture.h"
 
@@ -84,13 +85,28 @@ class FileMetadata : public HostTest {
     spec.method = kJP2KMethodEnumerated;
     spec.colorSpace = kJP2KSpaceSRGB;
     JP2KColorSpecList list{1, &spec};
-    uint32_t depths[] = {7, 7, 7};
-    uint8_t* columns[] = {mColumns[0].data(), mColumns[1].data(), mColumns[2].data()};
-    JP2KPalette palette{4, 3, depths, columns, kJP2KPaletteByColumn, nullptr, nullptr, nullptr};
-    return Encode(MakeNoise(20, 20, 1, 2), [&](JP2KEncOpt& options) {
-      options.colorSpecs = &list;
+    return Indexed(1, 3, [&](JP2KEncOpt& options) { options.colorSpecs = &list; });
+  }
+
+  // Component 0 indexes a palette of four entries and `numColumns` columns; the further components are extra channels.
+  Bytes Indexed(int numComponents, uint32_t numColumns, const AdjustOptions& adjust = nullptr) {
+    Picture source = MakeNoise(20, 20, 1, 2);
+    for (int c = 1; c < numComponents; ++c) source.push_back(MakeNoise(20, 20, 1, 8, c)[0]);
+    uint32_t depths[] = {7, 7, 7, 7};
+    uint8_t* columns[] = {mColumns[0].data(), mColumns[1].data(), mColumns[2].data(), mColumns[3].data()};
+    JP2KPalette palette{4, numColumns, depths, columns, kJP2KPaletteByColumn, nullptr, nullptr, nullptr};
+    return Encode(source, [&](JP2KEncOpt& options) {
+      options.numColorChannels = 1;
       options.hasPalette = 1;
       options.palette = &palette;
+      if (adjust) adjust(options);
+    });
+  }
+
+  Bytes IndexedWithOpacity() {
+    return Indexed(2, 3, [](JP2KEncOpt& options) {
+      options.hasTransparency = 1;
+      options.transparencyComponent = 1;
     });
   }
 
@@ -99,7 +115,7 @@ class FileMetadata : public HostTest {
   Bytes mLabels[3] = {Text("gml.data"), Text("gml.root-instance"), Text("schema.xsd")};
   Bytes mUuid = Text("0123456789abcdef");
   Bytes mProfile = MakeGreyProfile();
-  Bytes mColumns[3] = {{1, 2, 3, 4}, {50, 60, 70, 80}, {255, 0, 255, 0}};
+  Bytes mColumns[4] = {{1, 2, 3, 4}, {50, 60, 70, 80}, {255, 0, 255, 0}, {9, 8, 7, 6}};
 };
 
 TEST_F(FileMetadata, AnnotationsReadBackEqual) {
@@ -171,6 +187,16 @@ TEST_F(FileMetadata, CIESpacesWithoutParametersNeedThreeComponents) {
   }
 }
 
+// A reader makes the channels of a palette's file through the component mapping (ISO/IEC 15444-1 I.5.3.5): the
+// palette's columns from the index, then the opacity component as it is; the channel definition numbers channels.
+TEST_F(FileMetadata, PaletteWithOpacityMapsEveryChannel) {
+  const Bytes file = IndexedWithOpacity();
+  EXPECT_EQ(BoxContents(file, "cmap"), (Bytes{0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 2, 0, 1, 0, 0}));
+  const Bytes colors = U16(0) + U16(0) + U16(1) + U16(1) + U16(0) + U16(2) + U16(2) + U16(0) + U16(3);
+  EXPECT_EQ(BoxContents(file, "cdef"), U16(4) + colors + U16(3) + U16(kJP2KChannelOpacity) + U16(0));
+  EXPECT_EQ(Decode(file).size(), 2U);
+}
+
 TEST_F(FileMetadata, JpylyzerCallsTheFilesValid) {
   if (std::system("command -v jpylyzer > /dev/null") != 0) GTEST_SKIP() << "jpylyzer is not installed";
   std::string folder = testing::TempDir() + "jp2k-XXXXXX";
@@ -184,7 +210,7 @@ TEST_F(FileMetadata, JpylyzerCallsTheFilesValid) {
 
   const std::string path = folder + "/picture.jp2";
   const std::string reportPath = folder + "/report.xml";
-  for (const Bytes& file : {Annotated(), Profiled(), Indexed(), streamed.out.data}) {
+  for (const Bytes& file : {Annotated(), Profiled(), Indexed(), IndexedWithOpacity(), streamed.out.data}) {
     WriteFile(path, file);
     EXPECT_EQ(std::system(("jpylyzer '" + path + "' > '" + reportPath + "' 2>&1").c_str()), 0);
     const Bytes bytes = ReadFile(reportPath);
