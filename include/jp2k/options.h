@@ -76,8 +76,10 @@ typedef struct JP2KEncOpt {
   int transparencyType;      /* [kJP2KChannelOpacity] Or kJP2KChannelPremultipliedOpacity. */
   int componentTransform;    /* [0] Decorrelate the first three colour channels (RCT or ICT). Read. */
 
-  JP2KClientData* comment;                  /* [NULL] Becomes a COM segment. */
-  JP2KColorSpecList* colorSpecs;            /* [NULL] Without a list the file says sRGB or greyscale. Read. */
+  JP2KClientData* comment; /* [NULL] Becomes a COM segment. */
+  /* [NULL] Without a list the file says sRGB for three colour channels or more, else greyscale; the columns of a
+   * palette are its colour channels. Read. */
+  JP2KColorSpecList* colorSpecs;
   int hasXML;                               /* [0] The next two fields count. Read. */
   int numXMLBoxes;                          /* [0] Entries of `xmlBoxes`. Read. */
   JP2KXML* xmlBoxes;                        /* [NULL] Read. */

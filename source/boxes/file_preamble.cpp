@@ -109,7 +109,7 @@ void ChooseColorSpace(JP2KFileFormat& format, const JP2KEncOpt& options, Written
   format.colorSpecs = options.colorSpecs;
   format.hasColorSpecList = options.colorSpecs != nullptr;
   format.hasEnumeratedSpace = options.colorSpecs == nullptr;
-  const int numColors = written.numColors;
+  const int numColors = CountColors(format, written);
   if (numColors > 0) format.colorSpace = numColors >= kColorsOfRGB ? kJP2KSpaceSRGB : kJP2KSpaceGreyscale;
 }
 

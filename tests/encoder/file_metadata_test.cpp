@@ -194,7 +194,18 @@ TEST_F(FileMetadata, PaletteWithOpacityMapsEveryChannel) {
   EXPECT_EQ(BoxContents(file, "cmap"), (Bytes{0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 2, 0, 1, 0, 0}));
   const Bytes colors = U16(0) + U16(0) + U16(1) + U16(1) + U16(0) + U16(2) + U16(2) + U16(0) + U16(3);
   EXPECT_EQ(BoxContents(file, "cdef"), U16(4) + colors + U16(3) + U16(kJP2KChannelOpacity) + U16(0));
+  EXPECT_EQ(BoxContents(file, "colr"), (Bytes{1, 0, 0} + U32(kJP2KSpaceSRGB)));
   EXPECT_EQ(Decode(file).size(), 2U);
+}
+
+// Without a colour specification the file names the space of the channels that the palette makes.
+TEST_F(FileMetadata, PaletteColumnsChooseTheDefaultColourSpace) {
+  for (const auto& [columns, space] :
+       {std::pair{1U, kJP2KSpaceGreyscale}, {2U, kJP2KSpaceGreyscale}, {3U, kJP2KSpaceSRGB}, {4U, kJP2KSpaceSRGB}}) {
+    const Bytes file = Indexed(1, columns);
+    EXPECT_EQ(BoxContents(file, "colr"), (Bytes{1, 0, 0} + U32(space))) << columns;
+    EXPECT_EQ(Decode(file).size(), 1U);
+  }
 }
 
 TEST_F(FileMetadata, JpylyzerCallsTheFilesValid) {
