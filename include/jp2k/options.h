@@ -92,7 +92,7 @@ typedef struct JP2KEncOpt {
   int hasChannelDefinition;                 /* [0] The next field counts. Read. */
   JP2KChannelDefinition* channelDefinition; /* [NULL] Answers queries; the encoder writes one of its own. Read. */
   int hasPalette;                           /* [0] The next field counts. Read. */
-  JP2KPalette* palette;                     /* [NULL] Read. */
+  JP2KPalette* palette;                     /* [NULL] Its columns are the colour channels. Read. */
 
   int levels;                     /* [5] Decomposition levels, from 0 to 32. Read. */
   int irreversible;               /* [1] The 9/7 filter and the ICT; 0 for the 5/3 filter and the RCT. Read. */

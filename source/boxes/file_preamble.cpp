@@ -1,6 +1,7 @@
 #include "boxes/file_preamble.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/exception.h"
 #include "base/scope_guards.h"
@@ -49,12 +50,42 @@ bool ColorSpecsFitTheImage(const JP2KColorSpecList* list, int numWritten) {
   return true;
 }
 
+// The host's mappings come in all three arrays or in none. Each reads a component as it is, or through a column of its
+// own, as a reader requires.
+bool MappingsAreValid(const JP2KPalette& palette) {
+  const int numArrays = (palette.components != nullptr ? 1 : 0) + (palette.mappingTypes != nullptr ? 1 : 0) +
+                        (palette.mappedColumns != nullptr ? 1 : 0);
+  if (numArrays != 3) return numArrays == 0;
+  bool isTaken[kMaxPaletteColumns] = {};
+  for (uint32_t i = 0; i < palette.numColumns; ++i) {
+    const uint8_t column = palette.mappedColumns[i];
+    if (palette.mappingTypes[i] == kMappingDirect) continue;
+    if (palette.mappingTypes[i] != kMappingPalette || column >= palette.numColumns) return false;
+    if (std::exchange(isTaken[column], true)) return false;
+  }
+  return true;
+}
+
 bool IsValid(const JP2KPalette* palette) {
   if (palette == nullptr || palette->depths == nullptr || palette->values == nullptr) return false;
   if (palette->numEntries < 1 || palette->numEntries > kMaxPaletteEntries) return false;
   if (palette->numColumns < 1 || palette->numColumns > kMaxPaletteColumns) return false;
   const uint32_t count = palette->layout == kJP2KPaletteByRow ? palette->numEntries : palette->numColumns;
-  return std::count(palette->values, palette->values + count, nullptr) == 0;
+  return std::count(palette->values, palette->values + count, nullptr) == 0 && MappingsAreValid(*palette);
+}
+
+// The palette's channels are the colours: each mapping reads a colour component, and each of those is read, since a
+// component that no channel reads is lost. Without mappings all columns read component 0, the only colour.
+bool PaletteFitsTheImage(const JP2KPalette& palette, int numColors) {
+  if (palette.components == nullptr) return numColors == 1;
+  const uint32_t* const begin = palette.components;
+  const uint32_t* const end = begin + palette.numColumns;
+  const auto isColor = [&](uint32_t component) { return component < static_cast<uint32_t>(numColors); };
+  if (!std::all_of(begin, end, isColor)) return false;
+  for (int color = 0; color < numColors; ++color) {
+    if (std::find(begin, end, static_cast<uint32_t>(color)) == end) return false;
+  }
+  return true;
 }
 
 bool IsValid(const JP2KGMLData* gml) {
@@ -145,12 +176,13 @@ bool BoxOptionsAreValid(const JP2KEncOpt& options) {
 
 void WriteFilePreamble(JP2KEncDataMgr* out, const JP2KEncOpt& options, const JP2KGeometryInitRec& geometry,
                        const int* written, int numWritten) {
-  if (numWritten < 1 || !BoxOptionsAreValid(options) || !ColorSpecsFitTheImage(options.colorSpecs, numWritten)) {
-    ThrowError(kJP2KInvalidArgument, {kOriginFileFormat, __LINE__});
-  }
   const auto numColors =
       std::count_if(written, written + numWritten, [&](int component) { return component < options.numColorChannels; });
   const WrittenComponents components{written, numWritten, static_cast<int>(numColors)};
+  if (numWritten < 1 || !BoxOptionsAreValid(options) || !ColorSpecsFitTheImage(options.colorSpecs, numWritten) ||
+      (options.hasPalette && !PaletteFitsTheImage(*options.palette, components.numColors))) {
+    ThrowError(kJP2KInvalidArgument, {kOriginFileFormat, __LINE__});
+  }
 
   JP2KFileFormat format{};
   ScopeExit cleanUp([&] { FreeJP2KFileFormat(&format); });

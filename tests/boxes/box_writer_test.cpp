@@ -76,8 +76,8 @@ TEST_F(BoxWriter, WritesBackTheMetadataThatWasRead) {
   const Bytes colors = Colr(14, ranges + Ascii("CT") + U16(6500)) + Colr(14, ranges + U32(0x00443635)) +
                        Colr(19, ranges) + Box("colr", {2, 9, 1, 1, 2, 3, 4}) +
                        Box("colr", Bytes{4, 9, 0} + Bytes(19, 5));
-  const Bytes palette = Box("pclr", {0, 2, 2, 7, 0x88, 1, 2, 3, 4, 5, 6}) + Box("cmap", {0, 2, 1, 0, 0, 1, 1, 1});
-  const Bytes rest = Box("jp2h", Ihdr() + colors + palette) + Box("xml ", Ascii("<a/>")) + Box("xml ") +
+  const Bytes palette = Box("pclr", {0, 2, 2, 7, 0x88, 1, 2, 3, 4, 5, 6}) + Box("cmap", {0, 1, 1, 0, 0, 0, 1, 1});
+  const Bytes rest = Box("jp2h", Ihdr(2) + colors + palette) + Box("xml ", Ascii("<a/>")) + Box("xml ") +
                      Gml(Labeled("more", "<b/>")) + Repeated(Box("uuid", Bytes(18, 6)), 3) + Codestream();
   Format format;
   ASSERT_EQ(format.Read(rest), kJP2KAtCodestream);
@@ -93,7 +93,7 @@ TEST_F(BoxWriter, WritesBackTheMetadataThatWasRead) {
   const Bytes uuid(16, 6);
   const Bytes standard = U16(6) + CommonFeatures(2) + Bytes{0, 43, 0x08, 0} + Bytes{0, 67, 0x04, 0};
   const Bytes vendor = U16(3) + uuid + U16(0x0200) + uuid + U16(0x0100) + uuid + U16(0x0080);
-  EXPECT_TRUE(Holds(Write(), Box("rreq", Bytes{2, 0xFF, 0, 0xF8, 0} + standard + vendor) + rest));
+  EXPECT_TRUE(Holds(Write({8, 8}), Box("rreq", Bytes{2, 0xFF, 0, 0xF8, 0} + standard + vendor) + rest));
 }
 
 TEST_F(BoxWriter, TakesAPaletteByRows) {

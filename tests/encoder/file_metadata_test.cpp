@@ -23,6 +23,36 @@ Bytes ContentsOf(const Record& record) {
   return {record.data, record.data + record.length};
 }
 
+// A record for each box, valid as it stands, for an index and an opacity component. Each case of a table edits them.
+struct BoxRecords {
+  BoxRecords() {
+    for (JP2KColorSpec& spec : specs) spec.method = kJP2KMethodEnumerated, spec.colorSpace = kJP2KSpaceSRGB;
+  }
+
+  void Attach(JP2KEncOpt& options) {
+    options.hasTransparency = options.hasPalette = options.hasXML = options.hasUUID = options.hasResolution = 1;
+    options.transparencyComponent = 1;
+    options.palette = &palette;
+    options.colorSpecs = &colorSpecs;
+    options.numXMLBoxes = options.numUUIDBoxes = 1;
+    options.xmlBoxes = &xml;
+    options.uuidBoxes = &uuid;
+    options.resolutionX = options.resolutionY = 72;
+  }
+
+  Bytes text = Bytes(20, 5);
+  uint8_t* columns[3] = {text.data(), text.data(), text.data()};
+  uint32_t depths[3] = {7, 7, 7};
+  uint32_t components[3] = {0, 0, 0};
+  uint8_t mappingTypes[3] = {1, 1, 1};
+  uint8_t mappedColumns[3] = {0, 1, 2};
+  JP2KPalette palette{4, 3, depths, columns, kJP2KPaletteByColumn, components, mappingTypes, mappedColumns};
+  JP2KColorSpec specs[2] = {};
+  JP2KColorSpecList colorSpecs{1, specs};
+  JP2KXML xml{4, text.data()};
+  JP2KUUIDBox uuid{4, {1}, text.data()};
+};
+
 // A monochrome input profile with a linear tone curve.
 Bytes MakeGreyProfile() {
   Bytes profile(156);
@@ -205,6 +235,44 @@ TEST_F(FileMetadata, PaletteColumnsChooseTheDefaultColourSpace) {
     const Bytes file = Indexed(1, columns);
     EXPECT_EQ(BoxContents(file, "colr"), (Bytes{1, 0, 0} + U32(space))) << columns;
     EXPECT_EQ(Decode(file).size(), 1U);
+  }
+}
+
+// What no box can carry as the options say is refused before a byte is written; the limits themselves are taken.
+TEST_F(FileMetadata, BoxOptionsOutOfRangeAreRefused) {
+  const struct {
+    const char* what;
+    int code;
+    std::function<void(JP2KEncOpt&, BoxRecords&)> edit;
+  } cases[] = {
+      {"the records as they are", kJP2KOk, [](auto&, auto&) {}},
+      {"a direct mapping of a second colour", kJP2KOk,
+       [](auto& o, auto& r) {
+         o.hasTransparency = 0, o.numColorChannels = 2, r.components[2] = 1, r.mappingTypes[2] = 0;
+       }},
+      {"a column beyond the palette", kJP2KInvalidArgument, [](auto&, auto& r) { r.mappedColumns[2] = 3; }},
+      {"a column twice", kJP2KInvalidArgument, [](auto&, auto& r) { r.mappedColumns[2] = 0; }},
+      {"a mapping of type 2", kJP2KInvalidArgument, [](auto&, auto& r) { r.mappingTypes[1] = 2; }},
+      {"a component not written", kJP2KInvalidArgument, [](auto&, auto& r) { r.components[0] = 2; }},
+      {"the opacity through the palette", kJP2KInvalidArgument, [](auto&, auto& r) { r.components[2] = 1; }},
+      {"a colour that no mapping reads", kJP2KInvalidArgument,
+       [](auto& o, auto&) { o.hasTransparency = 0, o.numColorChannels = 2; }},
+      {"a second colour without mappings", kJP2KInvalidArgument,
+       [](auto& o, auto& r) { o.hasTransparency = 0, o.numColorChannels = 2, r.palette.components = nullptr; }},
+      {"mappings without columns", kJP2KInvalidArgument, [](auto&, auto& r) { r.palette.mappedColumns = nullptr; }},
+  };
+  for (const auto& test : cases) {
+    TestEncoder encoder({MakeNoise(8, 8, 1, 2)[0], MakeNoise(8, 8, 1, 8)[0]});
+    BoxRecords records;
+    records.Attach(*encoder.options);
+    test.edit(*encoder.options, records);
+    EXPECT_EQ(encoder.Init(), test.code) << test.what;
+    if (test.code != kJP2KOk) {
+      EXPECT_TRUE(encoder.out.data.empty()) << test.what;
+      continue;
+    }
+    EXPECT_EQ(encoder.EncodeWhole(), kJP2KOk) << test.what;
+    EXPECT_EQ(Decode(encoder.out.data).size(), 2U) << test.what;
   }
 }
 
