@@ -103,7 +103,7 @@ enum { kJP2KPaletteByColumn = 0, kJP2KPaletteByRow = 1 };
 typedef struct __tagJP2KPalette {
   uint32_t numEntries; /* NE: at most 1024. */
   uint32_t numColumns; /* NPC: the channels that the palette generates. */
-  uint32_t* depths;    /* B, for each column: its depth less 1, with bit 7 set if it is signed. */
+  uint32_t* depths;    /* B, for each column: its depth less 1, up to 37, with bit 7 set if it is signed. */
   /* The values, big-endian, each in as many bytes as its column's depth needs. In a file with a 'cmap' box, column d
    * is the one that mapping d uses, of depth depths[mappedColumns[d]], or NULL if that mapping is direct. */
   uint8_t** values;

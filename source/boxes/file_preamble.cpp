@@ -16,6 +16,7 @@ constexpr float kInchesPerMetre = 39.37008F;
 constexpr int kColorsOfRGB = 3;
 constexpr int kCIEComponents = 3;
 constexpr uint32_t kWholeImage = 0;
+constexpr uint32_t kMaxPaletteDepth = 38;  // Bits of a palette column (ISO/IEC 15444-1 I.5.3.4).
 
 // ---- What the host supplies ----
 
@@ -66,12 +67,17 @@ bool MappingsAreValid(const JP2KPalette& palette) {
   return true;
 }
 
+// A depth byte holds the depth less 1 in its low 7 bits and the sign in bit 7.
+bool IsPaletteDepth(uint32_t depth) { return (depth & ~uint32_t{kDepthSigned}) < kMaxPaletteDepth; }
+
 bool IsValid(const JP2KPalette* palette) {
   if (palette == nullptr || palette->depths == nullptr || palette->values == nullptr) return false;
   if (palette->numEntries < 1 || palette->numEntries > kMaxPaletteEntries) return false;
   if (palette->numColumns < 1 || palette->numColumns > kMaxPaletteColumns) return false;
   const uint32_t count = palette->layout == kJP2KPaletteByRow ? palette->numEntries : palette->numColumns;
-  return std::count(palette->values, palette->values + count, nullptr) == 0 && MappingsAreValid(*palette);
+  return std::count(palette->values, palette->values + count, nullptr) == 0 &&
+         std::all_of(palette->depths, palette->depths + palette->numColumns, IsPaletteDepth) &&
+         MappingsAreValid(*palette);
 }
 
 // The palette's channels are the colours: each mapping reads a colour component, and each of those is read, since a

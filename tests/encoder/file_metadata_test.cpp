@@ -260,6 +260,9 @@ TEST_F(FileMetadata, BoxOptionsOutOfRangeAreRefused) {
       {"a second colour without mappings", kJP2KInvalidArgument,
        [](auto& o, auto& r) { o.hasTransparency = 0, o.numColorChannels = 2, r.palette.components = nullptr; }},
       {"mappings without columns", kJP2KInvalidArgument, [](auto&, auto& r) { r.palette.mappedColumns = nullptr; }},
+      {"a signed column of 38 bits", kJP2KOk, [](auto&, auto& r) { r.depths[2] = 0x80 | 37; }},
+      {"a column of 39 bits", kJP2KInvalidArgument, [](auto&, auto& r) { r.depths[0] = 38; }},
+      {"a depth beyond a byte", kJP2KInvalidArgument, [](auto&, auto& r) { r.depths[1] = 0x107; }},
   };
   for (const auto& test : cases) {
     TestEncoder encoder({MakeNoise(8, 8, 1, 2)[0], MakeNoise(8, 8, 1, 8)[0]});
