@@ -53,11 +53,11 @@ typedef struct __tagJP2KCIEParams {
 /* One 'colr' box. */
 typedef struct __tagJP2KColorSpec {
   uint32_t method;                 /* METH: a kJP2KMethod value. */
-  uint32_t precedence;             /* PREC. */
-  uint32_t approximation;          /* APPROX. */
+  uint32_t precedence;             /* PREC: from 0 to 255. */
+  uint32_t approximation;          /* APPROX: from 0 to 255. */
   uint32_t colorSpace;             /* EnumCS of the enumerated method, else 0. */
   JP2KCIEParams cie;               /* For CIELab and CIEJab. */
-  JP2KICCProfile* iccProfile;      /* For the two ICC methods. */
+  JP2KICCProfile* iccProfile;      /* For the two ICC methods: not empty. */
   uint32_t vendorDataLength;       /* For the vendor method: bytes of `vendorData`. */
   uint8_t vendorUUID[16];          /* For the vendor method: who defines it. */
   uint8_t* vendorData;             /* For the vendor method: its parameters, or NULL. */
@@ -66,7 +66,7 @@ typedef struct __tagJP2KColorSpec {
 
 /* The colour specifications of a file, in a chain. */
 typedef struct __tagJP2KColorSpecList {
-  int32_t count;        /* Entries in the chain. */
+  int32_t count;        /* Entries in the chain, whose last `next` is NULL: at least 1. */
   JP2KColorSpec* first; /* Its first entry. */
 } JP2KColorSpecList;
 

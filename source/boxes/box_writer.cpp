@@ -57,7 +57,6 @@ void WriteEnumeratedSpace(BoxBuilder& box, const JP2KColorSpec& spec) {
 }
 
 void WriteColorSpec(JP2KEncDataMgr* out, const JP2KColorSpec& spec) {
-  if (spec.method < kJP2KMethodEnumerated || spec.method > kJP2KMethodVendor) return;
   BoxBuilder box(out, kBoxColorSpec);
   box.Byte(spec.method);
   box.Byte(spec.precedence);

@@ -30,16 +30,33 @@ bool BoxesAreValid(const Box* boxes, int count) {
   return count < 1 || (boxes != nullptr && std::all_of(boxes, boxes + count, HoldsItsData<Box>));
 }
 
-bool IsValid(const JP2KColorSpec& spec) {
-  switch (spec.method) {
-    case kJP2KMethodEnumerated:
-      return spec.colorSpace != kJP2KSpaceCIELab || spec.cie.illuminantKind == kJP2KIlluminantCode ||
-             spec.cie.illuminantKind == kJP2KIlluminantTemperature;
-    case kJP2KMethodRestrictedICC:
-    case kJP2KMethodAnyICC: return spec.iccProfile != nullptr && HoldsItsData(*spec.iccProfile);
-    case kJP2KMethodVendor: return spec.vendorDataLength == 0 || spec.vendorData != nullptr;
+// CIELab written with its parameters names its illuminant, and CIEJab has none.
+bool HasTheIlluminantOfItsSpace(const JP2KColorSpec& spec) {
+  const uint32_t kind = spec.cie.illuminantKind;
+  switch (spec.colorSpace) {
+    case kJP2KSpaceCIELab: return kind == kJP2KIlluminantCode || kind == kJP2KIlluminantTemperature;
+    case kJP2KSpaceCIEJab: return kind == kJP2KIlluminantNone;
     default: return true;
   }
+}
+
+bool IsValid(const JP2KColorSpec& spec) {
+  if (spec.precedence > UINT8_MAX || spec.approximation > UINT8_MAX) return false;
+  switch (spec.method) {
+    case kJP2KMethodEnumerated: return HasTheIlluminantOfItsSpace(spec);
+    case kJP2KMethodRestrictedICC:
+    case kJP2KMethodAnyICC:
+      return spec.iccProfile != nullptr && spec.iccProfile->length > 0 && HoldsItsData(*spec.iccProfile);
+    case kJP2KMethodVendor: return spec.vendorDataLength == 0 || spec.vendorData != nullptr;
+    default: return false;
+  }
+}
+
+// The chain holds as many entries as the list counts, and at least one.
+bool IsValid(const JP2KColorSpecList& list) {
+  const JP2KColorSpec* last = list.first;
+  for (int32_t i = 1; i < list.count && last != nullptr; ++i) last = last->next;
+  return list.count >= 1 && last != nullptr && last->next == nullptr;
 }
 
 // A reader derives the parameters of CIELab and CIEJab written without them from the depths of components 1 and 2.
@@ -172,6 +189,7 @@ void DefineChannels(JP2KFileFormat& format, const JP2KEncOpt& options, WrittenCo
 }  // namespace
 
 bool BoxOptionsAreValid(const JP2KEncOpt& options) {
+  if (options.colorSpecs != nullptr && !IsValid(*options.colorSpecs)) return false;
   for (const JP2KColorSpec& spec : ColorSpecsOf(options.colorSpecs)) {
     if (!IsValid(spec)) return false;
   }

@@ -51,6 +51,7 @@ struct BoxRecords {
   JP2KColorSpecList colorSpecs{1, specs};
   JP2KXML xml{4, text.data()};
   JP2KUUIDBox uuid{4, {1}, text.data()};
+  JP2KICCProfile emptyProfile{};
 };
 
 // A monochrome input profile with a linear tone curve.
@@ -263,6 +264,24 @@ TEST_F(FileMetadata, BoxOptionsOutOfRangeAreRefused) {
       {"a signed column of 38 bits", kJP2KOk, [](auto&, auto& r) { r.depths[2] = 0x80 | 37; }},
       {"a column of 39 bits", kJP2KInvalidArgument, [](auto&, auto& r) { r.depths[0] = 38; }},
       {"a depth beyond a byte", kJP2KInvalidArgument, [](auto&, auto& r) { r.depths[1] = 0x107; }},
+      {"two colour specifications", kJP2KOk,
+       [](auto&, auto& r) { r.colorSpecs.count = 2, r.specs[0].next = &r.specs[1]; }},
+      {"no colour specification", kJP2KInvalidArgument, [](auto&, auto& r) { r.colorSpecs.count = 0; }},
+      {"a count beyond the chain", kJP2KInvalidArgument, [](auto&, auto& r) { r.colorSpecs.count = 2; }},
+      {"a chain beyond the count", kJP2KInvalidArgument, [](auto&, auto& r) { r.specs[0].next = &r.specs[1]; }},
+      {"method 0", kJP2KInvalidArgument, [](auto&, auto& r) { r.specs[0].method = 0; }},
+      {"method 5", kJP2KInvalidArgument, [](auto&, auto& r) { r.specs[0].method = 5; }},
+      {"precedence and approximation 255", kJP2KOk,
+       [](auto&, auto& r) { r.specs[0].precedence = r.specs[0].approximation = 255; }},
+      {"precedence 256", kJP2KInvalidArgument, [](auto&, auto& r) { r.specs[0].precedence = 256; }},
+      {"approximation 300", kJP2KInvalidArgument, [](auto&, auto& r) { r.specs[0].approximation = 300; }},
+      {"an empty ICC profile", kJP2KInvalidArgument,
+       [](auto&, auto& r) { r.specs[0].method = kJP2KMethodAnyICC, r.specs[0].iccProfile = &r.emptyProfile; }},
+      {"CIEJab with its parameters", kJP2KOk, [](auto&, auto& r) { r.specs[0].colorSpace = kJP2KSpaceCIEJab; }},
+      {"CIEJab with an illuminant", kJP2KInvalidArgument,
+       [](auto&, auto& r) {
+         r.specs[0].colorSpace = kJP2KSpaceCIEJab, r.specs[0].cie.illuminantKind = kJP2KIlluminantCode;
+       }},
   };
   for (const auto& test : cases) {
     TestEncoder encoder({MakeNoise(8, 8, 1, 2)[0], MakeNoise(8, 8, 1, 8)[0]});
