@@ -86,9 +86,9 @@ typedef struct JP2KEncOpt {
   int hasUUID;                              /* [0] The next two fields count. Read. */
   int numUUIDBoxes;                         /* [0] Entries of `uuidBoxes`. Read. */
   JP2KUUIDBox* uuidBoxes;                   /* [NULL] Read. */
-  int hasResolution;                        /* [0] The next two fields count. Read. */
-  float resolutionX;                        /* [0] Capture resolution across, in pixels per inch. Read. */
-  float resolutionY;                        /* [0] Capture resolution down, in pixels per inch. Read. */
+  int hasResolution;                        /* [0] The next two count, written in whole pixels per metre. Read. */
+  float resolutionX;                        /* [0] Pixels per inch across: 0.0254 (1 per metre) to 8.6e36. Read. */
+  float resolutionY;                        /* [0] Pixels per inch down: likewise. Read. */
   int hasChannelDefinition;                 /* [0] The next field counts. Read. */
   JP2KChannelDefinition* channelDefinition; /* [NULL] Answers queries; the encoder writes one of its own. Read. */
   int hasPalette;                           /* [0] The next field counts. Read. */

@@ -1,7 +1,6 @@
 #include "boxes/box_writer.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <initializer_list>
 
 #include "boxes/box_builder.h"
@@ -139,9 +138,9 @@ struct Resolution {
   uint8_t exponent;
 };
 
-// Truncates to the digits that a numerator holds. What is not at least 1 becomes 1.
+// Truncates to whole pixels and to the digits that a numerator holds, of a finite value of at least 1.
 Resolution ToResolution(float pixelsPerMetre) {
-  double value = pixelsPerMetre >= 1 ? std::min(pixelsPerMetre, FLT_MAX) : 1;
+  double value = pixelsPerMetre;
   uint8_t exponent = 0;
   for (; value >= UINT16_MAX + 1; value /= 10) ++exponent;
   return {static_cast<uint16_t>(value), exponent};

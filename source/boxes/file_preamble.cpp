@@ -1,6 +1,7 @@
 #include "boxes/file_preamble.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "base/exception.h"
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr float kInchesPerMetre = 39.37008F;
+constexpr float kMinPixelsPerMetre = 1;  // 'resc' counts whole pixels, over a denominator of 1.
 constexpr int kColorsOfRGB = 3;
 constexpr int kCIEComponents = 3;
 constexpr uint32_t kWholeImage = 0;
@@ -111,6 +113,12 @@ bool PaletteFitsTheImage(const JP2KPalette& palette, int numColors) {
   return true;
 }
 
+// Its numerator and exponent hold any finite number of pixels per metre.
+bool IsResolution(float pixelsPerInch) {
+  const float pixelsPerMetre = pixelsPerInch * kInchesPerMetre;
+  return std::isfinite(pixelsPerMetre) && pixelsPerMetre >= kMinPixelsPerMetre;
+}
+
 bool IsValid(const JP2KGMLData* gml) {
   if (gml == nullptr || !HoldsItsData(gml->label)) return false;
   for (const JP2KGMLNode* node = &gml->root; node != nullptr; node = node->next) {
@@ -195,7 +203,8 @@ bool BoxOptionsAreValid(const JP2KEncOpt& options) {
   }
   return (!options.hasXML || BoxesAreValid(options.xmlBoxes, options.numXMLBoxes)) &&
          (!options.hasUUID || BoxesAreValid(options.uuidBoxes, options.numUUIDBoxes)) &&
-         (!options.hasPalette || IsValid(options.palette)) && (!options.hasGML || IsValid(options.gml));
+         (!options.hasPalette || IsValid(options.palette)) && (!options.hasGML || IsValid(options.gml)) &&
+         (!options.hasResolution || (IsResolution(options.resolutionX) && IsResolution(options.resolutionY)));
 }
 
 void WriteFilePreamble(JP2KEncDataMgr* out, const JP2KEncOpt& options, const JP2KGeometryInitRec& geometry,

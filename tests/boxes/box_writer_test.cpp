@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 #include <string>
 #include <tuple>
@@ -134,7 +133,7 @@ TEST_F(BoxWriter, KeepsAnyResolutionWithinItsFields) {
   const struct {
     float perInch;
     float perMetre;
-  } cases[] = {{72, 2834}, {1664, 65511}, {2400, 94480}, {1e6F, 3.937e7F}, {0, 1}, {-5, 1}, {NAN, 1}};
+  } cases[] = {{72, 2834}, {1664, 65511}, {2400, 94480}, {1e6F, 3.937e7F}, {0.0254F, 1}, {8.6e36F, 3.3858e38F}};
   mOptions.hasResolution = 1;
   mOptions.resolutionY = 300;
   for (const auto& test : cases) {

@@ -1,4 +1,5 @@
 // The boxes around the codestream, as this library's decoder and an independent validator see them.
+#include <cmath>
 #include <cstdlib>
 
 #include "file_layout.h"
@@ -282,6 +283,15 @@ TEST_F(FileMetadata, BoxOptionsOutOfRangeAreRefused) {
        [](auto&, auto& r) {
          r.specs[0].colorSpace = kJP2KSpaceCIEJab, r.specs[0].cie.illuminantKind = kJP2KIlluminantCode;
        }},
+      {"1 pixel per metre and 8.6e36 per inch", kJP2KOk,
+       [](auto& o, auto&) { o.resolutionX = 0.0254F, o.resolutionY = 8.6e36F; }},
+      {"any resolution without its flag", kJP2KOk, [](auto& o, auto&) { o.hasResolution = 0, o.resolutionX = NAN; }},
+      {"a resolution of 0", kJP2KInvalidArgument, [](auto& o, auto&) { o.resolutionX = 0; }},
+      {"a negative resolution", kJP2KInvalidArgument, [](auto& o, auto&) { o.resolutionY = -5; }},
+      {"a resolution that is no number", kJP2KInvalidArgument, [](auto& o, auto&) { o.resolutionX = NAN; }},
+      {"an infinite resolution", kJP2KInvalidArgument, [](auto& o, auto&) { o.resolutionY = INFINITY; }},
+      {"below 1 pixel per metre", kJP2KInvalidArgument, [](auto& o, auto&) { o.resolutionX = 0.0253F; }},
+      {"beyond a float per metre", kJP2KInvalidArgument, [](auto& o, auto&) { o.resolutionY = 8.7e36F; }},
   };
   for (const auto& test : cases) {
     TestEncoder encoder({MakeNoise(8, 8, 1, 2)[0], MakeNoise(8, 8, 1, 8)[0]});
