@@ -73,7 +73,7 @@ typedef struct JP2KEncOpt {
   int hasTransparency;       /* [0] One of the extra channels is transparency. */
   int codeTransparency;      /* [1] Write that channel. */
   int transparencyComponent; /* Its index; that of a colour channel or of the mask has no effect. */
-  int transparencyType;      /* [kJP2KChannelOpacity] Or kJP2KChannelPremultipliedOpacity. */
+  int transparencyType;      /* [kJP2KChannelOpacity] Or kJP2KChannelPremultipliedOpacity; nothing else. */
   int componentTransform;    /* [0] Decorrelate the first three colour channels (RCT or ICT). Read. */
 
   JP2KClientData* comment; /* [NULL] Becomes a COM segment. */
@@ -81,10 +81,10 @@ typedef struct JP2KEncOpt {
    * palette are its colour channels. Read. */
   JP2KColorSpecList* colorSpecs;
   int hasXML;                               /* [0] The next two fields count. Read. */
-  int numXMLBoxes;                          /* [0] Entries of `xmlBoxes`. Read. */
+  int numXMLBoxes;                          /* [0] Entries of `xmlBoxes`, not negative. Read. */
   JP2KXML* xmlBoxes;                        /* [NULL] Read. */
   int hasUUID;                              /* [0] The next two fields count. Read. */
-  int numUUIDBoxes;                         /* [0] Entries of `uuidBoxes`. Read. */
+  int numUUIDBoxes;                         /* [0] Entries of `uuidBoxes`, not negative. Read. */
   JP2KUUIDBox* uuidBoxes;                   /* [NULL] Read. */
   int hasResolution;                        /* [0] The next two count, written in whole pixels per metre. Read. */
   float resolutionX;                        /* [0] Pixels per inch across: 0.0254 (1 per metre) to 8.6e36. Read. */

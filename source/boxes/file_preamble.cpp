@@ -29,7 +29,7 @@ bool HoldsItsData(const Block& block) {
 
 template <class Box>
 bool BoxesAreValid(const Box* boxes, int count) {
-  return count < 1 || (boxes != nullptr && std::all_of(boxes, boxes + count, HoldsItsData<Box>));
+  return count == 0 || (count > 0 && boxes != nullptr && std::all_of(boxes, boxes + count, HoldsItsData<Box>));
 }
 
 // CIELab written with its parameters names its illuminant, and CIEJab has none.
@@ -119,6 +119,9 @@ bool IsResolution(float pixelsPerInch) {
   return std::isfinite(pixelsPerMetre) && pixelsPerMetre >= kMinPixelsPerMetre;
 }
 
+// The two kinds of opacity that a channel definition names.
+bool IsTransparencyType(int type) { return type == kJP2KChannelOpacity || type == kJP2KChannelPremultipliedOpacity; }
+
 bool IsValid(const JP2KGMLData* gml) {
   if (gml == nullptr || !HoldsItsData(gml->label)) return false;
   for (const JP2KGMLNode* node = &gml->root; node != nullptr; node = node->next) {
@@ -204,7 +207,8 @@ bool BoxOptionsAreValid(const JP2KEncOpt& options) {
   return (!options.hasXML || BoxesAreValid(options.xmlBoxes, options.numXMLBoxes)) &&
          (!options.hasUUID || BoxesAreValid(options.uuidBoxes, options.numUUIDBoxes)) &&
          (!options.hasPalette || IsValid(options.palette)) && (!options.hasGML || IsValid(options.gml)) &&
-         (!options.hasResolution || (IsResolution(options.resolutionX) && IsResolution(options.resolutionY)));
+         (!options.hasResolution || (IsResolution(options.resolutionX) && IsResolution(options.resolutionY))) &&
+         (!options.hasTransparency || IsTransparencyType(options.transparencyType));
 }
 
 void WriteFilePreamble(JP2KEncDataMgr* out, const JP2KEncOpt& options, const JP2KGeometryInitRec& geometry,

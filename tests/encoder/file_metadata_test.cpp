@@ -292,6 +292,14 @@ TEST_F(FileMetadata, BoxOptionsOutOfRangeAreRefused) {
       {"an infinite resolution", kJP2KInvalidArgument, [](auto& o, auto&) { o.resolutionY = INFINITY; }},
       {"below 1 pixel per metre", kJP2KInvalidArgument, [](auto& o, auto&) { o.resolutionX = 0.0253F; }},
       {"beyond a float per metre", kJP2KInvalidArgument, [](auto& o, auto&) { o.resolutionY = 8.7e36F; }},
+      {"no XML box under its flag", kJP2KOk, [](auto& o, auto&) { o.numXMLBoxes = 0; }},
+      {"a negative count of XML boxes", kJP2KInvalidArgument, [](auto& o, auto&) { o.numXMLBoxes = -1; }},
+      {"a negative count of UUID boxes", kJP2KInvalidArgument, [](auto& o, auto&) { o.numUUIDBoxes = -1; }},
+      {"XML too long for a box", kJP2KOutOfMemory, [](auto&, auto& r) { r.xml.length = UINT32_MAX - 6; }},
+      {"premultiplied opacity", kJP2KOk, [](auto& o, auto&) { o.transparencyType = kJP2KChannelPremultipliedOpacity; }},
+      {"opacity of the colour type", kJP2KInvalidArgument,
+       [](auto& o, auto&) { o.transparencyType = kJP2KChannelColor; }},
+      {"opacity of type 3", kJP2KInvalidArgument, [](auto& o, auto&) { o.transparencyType = 3; }},
   };
   for (const auto& test : cases) {
     TestEncoder encoder({MakeNoise(8, 8, 1, 2)[0], MakeNoise(8, 8, 1, 8)[0]});
