@@ -70,8 +70,8 @@ bool ColorSpecsFitTheImage(const JP2KColorSpecList* list, int numWritten) {
   return true;
 }
 
-// The host's mappings come in all three arrays or in none. Each reads a component as it is, or through a column of its
-// own, as a reader requires.
+// The host's mappings come in all three arrays or in none. Each reads a component as it is, or through a column that no
+// other mapping takes, as the reader requires.
 bool MappingsAreValid(const JP2KPalette& palette) {
   const int numArrays = (palette.components != nullptr ? 1 : 0) + (palette.mappingTypes != nullptr ? 1 : 0) +
                         (palette.mappedColumns != nullptr ? 1 : 0);
@@ -113,7 +113,7 @@ bool PaletteFitsTheImage(const JP2KPalette& palette, int numColors) {
   return true;
 }
 
-// Its numerator and exponent hold any finite number of pixels per metre.
+// 'resc' holds whole pixels per metre in a numerator and a power of ten, which take any finite float from 1 on.
 bool IsResolution(float pixelsPerInch) {
   const float pixelsPerMetre = pixelsPerInch * kInchesPerMetre;
   return std::isfinite(pixelsPerMetre) && pixelsPerMetre >= kMinPixelsPerMetre;
@@ -139,7 +139,7 @@ struct WrittenComponents {
   int numColors;
 };
 
-// A palette makes a colour of each of its columns (ISO/IEC 15444-1 I.5.3.5).
+// The palette's mappings, one for each column, make the colour channels.
 int CountColors(const JP2KFileFormat& format, WrittenComponents written) {
   return format.hasPalette ? static_cast<int>(format.palette->numColumns) : written.numColors;
 }
