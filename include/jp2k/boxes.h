@@ -111,8 +111,8 @@ typedef struct __tagJP2KPalette {
   /* The mappings, or three NULLs without any. Each array has at least `numColumns` entries; where a file has fewer
    * mappings, the rest are 0. An encoder takes `numColumns` mappings as the colour channels, and without any reads
    * component 0 through each column in turn. Each must read a colour component, by its index in the codestream, each
-   * colour component must be read, and each mapping through the palette needs a column of its own. The encoder maps
-   * the extra channels as they are after these. */
+   * colour component must be read, and each mapping through the palette needs a column of its own, a direct one
+   * column 0. The encoder maps the extra channels as they are after these. */
   uint32_t* components;   /* CMP, for each mapping: the component that it reads. */
   uint8_t* mappingTypes;  /* MTYP, for each mapping: 0 direct, 1 through the palette. */
   uint8_t* mappedColumns; /* PCOL, for each mapping: the palette column. */

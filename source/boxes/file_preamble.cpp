@@ -70,8 +70,8 @@ bool ColorSpecsFitTheImage(const JP2KColorSpecList* list, int numWritten) {
   return true;
 }
 
-// The host's mappings come in all three arrays or in none. Each reads a component as it is, or through a column that no
-// other mapping takes, as the reader requires.
+// The host's mappings come in all three arrays or in none. A direct one names column 0 (ISO/IEC 15444-1 I.5.3.5), and
+// one through the palette a column that no other takes, as the reader requires.
 bool MappingsAreValid(const JP2KPalette& palette) {
   const int numArrays = (palette.components != nullptr ? 1 : 0) + (palette.mappingTypes != nullptr ? 1 : 0) +
                         (palette.mappedColumns != nullptr ? 1 : 0);
@@ -79,9 +79,15 @@ bool MappingsAreValid(const JP2KPalette& palette) {
   bool isTaken[kMaxPaletteColumns] = {};
   for (uint32_t i = 0; i < palette.numColumns; ++i) {
     const uint8_t column = palette.mappedColumns[i];
-    if (palette.mappingTypes[i] == kMappingDirect) continue;
-    if (palette.mappingTypes[i] != kMappingPalette || column >= palette.numColumns) return false;
-    if (std::exchange(isTaken[column], true)) return false;
+    switch (palette.mappingTypes[i]) {
+      case kMappingDirect:
+        if (column != 0) return false;
+        break;
+      case kMappingPalette:
+        if (column >= palette.numColumns || std::exchange(isTaken[column], true)) return false;
+        break;
+      default: return false;
+    }
   }
   return true;
 }

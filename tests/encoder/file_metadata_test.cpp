@@ -42,6 +42,7 @@ struct BoxRecords {
   }
 
   Bytes text = Bytes(20, 5);
+  Bytes document = Text("<a/>");
   uint8_t* columns[3] = {text.data(), text.data(), text.data()};
   uint32_t depths[3] = {7, 7, 7};
   uint32_t components[3] = {0, 0, 0};
@@ -50,7 +51,7 @@ struct BoxRecords {
   JP2KPalette palette{4, 3, depths, columns, kJP2KPaletteByColumn, components, mappingTypes, mappedColumns};
   JP2KColorSpec specs[2] = {};
   JP2KColorSpecList colorSpecs{1, specs};
-  JP2KXML xml{4, text.data()};
+  JP2KXML xml{4, document.data()};
   JP2KUUIDBox uuid{4, {1}, text.data()};
   JP2KICCProfile emptyProfile{};
 };
@@ -249,6 +250,10 @@ TEST_F(FileMetadata, BoxOptionsOutOfRangeAreRefused) {
   } cases[] = {
       {"the records as they are", kJP2KOk, [](auto&, auto&) {}},
       {"a direct mapping of a second colour", kJP2KOk,
+       [](auto& o, auto& r) {
+         o.hasTransparency = 0, o.numColorChannels = 2, r.components[2] = 1, r.mappingTypes[2] = r.mappedColumns[2] = 0;
+       }},
+      {"a direct mapping with a column", kJP2KInvalidArgument,
        [](auto& o, auto& r) {
          o.hasTransparency = 0, o.numColorChannels = 2, r.components[2] = 1, r.mappingTypes[2] = 0;
        }},
