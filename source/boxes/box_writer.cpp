@@ -1,6 +1,5 @@
 #include "boxes/box_writer.h"
 
-#include <algorithm>
 #include <initializer_list>
 
 #include "boxes/box_builder.h"
