@@ -229,6 +229,16 @@ TEST_F(FileMetadata, PaletteWithOpacityMapsEveryChannel) {
   EXPECT_EQ(BoxContents(file, "cdef"), U16(4) + colors + U16(3) + U16(kJP2KChannelOpacity) + U16(0));
   EXPECT_EQ(BoxContents(file, "colr"), (Bytes{1, 0, 0} + U32(kJP2KSpaceSRGB)));
   EXPECT_EQ(Decode(file).size(), 2U);
+
+  // The decoder answers with the components that make the channels.
+  TestDecoder decoder(file);
+  IJP2KImage* image = decoder.Open();
+  EXPECT_EQ(JP2KImageGetNumColorChannels(image), 3);
+  for (const int color : {1, 2, 3}) EXPECT_EQ(JP2KImageGetChannelIndex(image, color), 0) << color;
+  EXPECT_EQ(JP2KImageGetComponentType(image, 0), kJP2KChannelColor);
+  EXPECT_EQ(JP2KImageGetComponentType(image, 1), kJP2KChannelOpacity);
+  EXPECT_EQ(JP2KImageGetGlobalTransparencyChannelNum(image), 1);
+  EXPECT_EQ(BytesAt(JP2KImageGetPalette(image)->values[1], 4), mColumns[1]);
 }
 
 // Without a colour specification the file names the space of the channels that the palette makes.
