@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "base/exception.h"
@@ -206,6 +207,9 @@ void DefineChannels(JP2KFileFormat& format, const JP2KEncOpt& options, WrittenCo
 }  // namespace
 
 bool BoxOptionsAreValid(const JP2KEncOpt& options) {
+  const int flags[] = {options.hasXML,        options.hasUUID,    options.hasGML,
+                       options.hasResolution, options.hasPalette, options.hasChannelDefinition};
+  if (!std::all_of(std::begin(flags), std::end(flags), [](int flag) { return flag == 0 || flag == 1; })) return false;
   if (options.colorSpecs != nullptr && !IsValid(*options.colorSpecs)) return false;
   for (const JP2KColorSpec& spec : ColorSpecsOf(options.colorSpecs)) {
     if (!IsValid(spec)) return false;

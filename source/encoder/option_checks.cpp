@@ -57,7 +57,8 @@ void CheckGeometry(const IJP2KImageGeometry* geometry) {
 void CheckChannels(const JP2KEncOpt& options) {
   const int last = options.geometry->numComponents - 1;
   const int numColors = CountColorChannels(options);
-  Require(numColors >= 1 && AreFlags({options.hasROI, options.codeExtraChannels, options.componentTransform}),
+  Require(numColors >= 1 && AreFlags({options.hasROI, options.codeExtraChannels, options.componentTransform,
+                                      options.hasTransparency, options.codeTransparency}),
           kJP2KInvalidArgument, __LINE__);
   Require(options.hasROI == 0 || IsWithin(options.roiComponent, numColors, last), kJP2KInvalidArgument, __LINE__);
   if (options.hasTransparency != 0) {

@@ -96,8 +96,16 @@ TEST_F(EncoderRefusal, FlagsOtherThanZeroAndOneAreRefused) {
                                     &JP2KEncOpt::predictableTermination,
                                     &JP2KEncOpt::segmentationSymbols,
                                     &JP2KEncOpt::useSOP,
-                                    &JP2KEncOpt::useEPH};
-  for (const auto flag : flags) {
+                                    &JP2KEncOpt::useEPH,
+                                    &JP2KEncOpt::hasTransparency,
+                                    &JP2KEncOpt::codeTransparency,
+                                    &JP2KEncOpt::hasXML,
+                                    &JP2KEncOpt::hasUUID,
+                                    &JP2KEncOpt::hasGML,
+                                    &JP2KEncOpt::hasResolution,
+                                    &JP2KEncOpt::hasChannelDefinition,
+                                    &JP2KEncOpt::hasPalette};
+  for (const auto& flag : flags) {
     for (const int value : {2, -1, INT32_MIN}) {
       SCOPED_TRACE(testing::Message() << "flag " << &flag - flags << " of " << value);
       ExpectRefused({"flag", kJP2KInvalidArgument, [&](auto& o, auto&) { o.roiComponent = 3, o.*flag = value; }});
