@@ -149,29 +149,34 @@ int Close(void* handle) {
   return 0;
 }
 
+bool Exhausted(MemoryStream* stream) { return ++stream->calls > stream->callLimit; }
+
+// The answer of a struck read or write that has done its work, and more than it can have done.
+int Overclaimed(unsigned int wanted) { return static_cast<int>(std::min<unsigned int>(wanted, INT_MAX - 1)) + 1; }
+
 int Read(void* handle, unsigned char* buffer, unsigned int wanted) {
   auto& [stream, position] = *static_cast<StreamHandle*>(handle);
-  if (stream->read.Strikes()) {
-    stream->failedReadPosition = position;
-    return -1;
-  }
-  if (position >= stream->data.size()) return 0;
+  const bool struck = stream->read.Strikes();
+  if (struck) stream->failedReadPosition = position;
+  if (Exhausted(stream) || (struck && !stream->overclaims)) return -1;
+  if (position >= stream->data.size()) return struck ? Overclaimed(wanted) : 0;
   const size_t count = std::min({size_t{wanted}, stream->data.size() - position, stream->readLimit});
   std::copy_n(stream->data.data() + position, count, buffer);
   position += count;
   stream->bytesRead += count;
-  return static_cast<int>(count);
+  return struck ? Overclaimed(wanted) : static_cast<int>(count);
 }
 
 int Write(void* handle, const unsigned char* buffer, unsigned int wanted) {
   auto& [stream, position] = *static_cast<StreamHandle*>(handle);
-  if (stream->write.Strikes()) return -1;
+  const bool struck = stream->write.Strikes();
+  if (Exhausted(stream) || (struck && !stream->overclaims)) return -1;
   const size_t count = std::min(size_t{wanted}, stream->capacity - std::min(position, stream->capacity));
-  if (count == 0) return 0;
+  if (count == 0) return struck ? Overclaimed(wanted) : 0;
   stream->data.resize(std::max(stream->data.size(), position + count));
   std::copy_n(buffer, count, stream->data.data() + position);
   position += count;
-  return static_cast<int>(count);
+  return struck ? Overclaimed(wanted) : static_cast<int>(count);
 }
 
 template <class Position, class Offset>
@@ -179,14 +184,16 @@ Position Seek(void* handle, int whence, Offset offset) {
   auto& [stream, position] = *static_cast<StreamHandle*>(handle);
   const size_t origin = whence == kJP2KSeekStart ? 0 : whence == kJP2KSeekEnd ? stream->data.size() : position;
   const int64_t target = static_cast<int64_t>(origin) + static_cast<int>(offset);
-  if (stream->seek.Strikes() || !stream->seekable || target < 0) return -1;
+  if (stream->seek.Strikes() || Exhausted(stream) || !stream->seekable || target < 0) return -1;
   position = target;
-  return static_cast<Position>(target);
+  return static_cast<Position>(stream->seekAnswersZero ? 0 : target + stream->seekSkew);
 }
 
 template <class Position>
 Position Tell(void* handle) {
-  return static_cast<Position>(static_cast<StreamHandle*>(handle)->position);
+  auto& [stream, position] = *static_cast<StreamHandle*>(handle);
+  if (Exhausted(stream)) return -1;
+  return static_cast<Position>(static_cast<int64_t>(position) + stream->tellSkew);
 }
 
 JP2KBool IsSeekable(void* stream) { return AsStream(stream)->seekable; }

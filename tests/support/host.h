@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -77,6 +78,17 @@ struct MemoryStream {
   Fault seek;
   size_t bytesRead = 0;
   size_t failedReadPosition = 0;
+
+  // Answers that break the promises of callbacks.h, as some hosts give them.
+  bool seekAnswersZero = false;  // A seek that succeeds returns 0, as fseek does.
+  int64_t seekSkew = 0;          // Is added to the position that a seek which succeeds returns.
+  int64_t tellSkew = 0;          // Is added to the position that tell returns.
+  bool overclaims = false;       // A struck read or write does its work, and claims a byte more than it was asked for.
+
+  // After this many calls of Read, Write, Seek and Tell every one fails, so that a library that would go on asking
+  // fails its test instead of hanging it.
+  long callLimit = LONG_MAX;
+  long calls = 0;
 };
 
 // Where the conformance streams are; empty if JP2K_CONFORMANCE_DIR is not set.
