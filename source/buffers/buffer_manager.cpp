@@ -219,22 +219,21 @@ bool JP2KBufMgr::WriteWindow(const FragmentList& list) {
   if (fragment.streamPosition == kNeverWritten) {
     // What the unused part holds is nothing for the host to keep.
     JP2KMemset(list.window + fragment.used, 0, Room(fragment));
-    if (mWriteStream->seek(kJP2KSeekEnd, 0) < 0) return false;
-    fragment.streamPosition = mWriteStream->TellPos();
-    if (fragment.streamPosition < 0) return false;
+    const int64_t end = mWriteStream->seek(kJP2KSeekEnd, 0);
+    if (end < 0) return false;
+    fragment.streamPosition = end;
   } else if (mWriteStream->seek(kJP2KSeekStart, fragment.streamPosition) < 0) {
     return false;
   }
   return mWriteStream->write(list.window, list.windowSize) == list.windowSize && mWriteStream->flushWriteBuffer() >= 0;
 }
 
-// The visit to the end, and the question where that is, make a host that buffers its reads notice what the other
-// handle has written since.
+// The visit to the end, and the question where that is, which the code stream asks with it, make a host that buffers
+// its reads notice what the other handle has written since.
 bool JP2KBufMgr::ReadWindow(const FragmentList& list, const Fragment& fragment) {
   if (mReadStream->seek(kJP2KSeekStart, fragment.streamPosition) < 0 || mReadStream->seek(kJP2KSeekEnd, 0) < 0) {
     return false;
   }
-  mReadStream->TellPos();
   return mReadStream->seek(kJP2KSeekStart, fragment.streamPosition) >= 0 &&
          mReadStream->ReadFully(list.window, list.windowSize) == list.windowSize;
 }

@@ -128,7 +128,9 @@ int JP2KCodeStm::EmptyWriteBuffer() {
 int64_t JP2KCodeStm::seek(int whence, int64_t offset) {
   if (whence == kJP2KSeekEnd) {
     EmptyWriteBuffer();
-    return AdoptHostPosition(mProcs->Seek(mHandle, kJP2KSeekEnd, static_cast<int>(offset)));
+    // Where the end lies only the host knows, so its two answers must agree.
+    const int64_t reached = mProcs->Seek(mHandle, kJP2KSeekEnd, static_cast<int>(offset));
+    return AdoptHostPosition(reached >= 0 && mProcs->TellStmPosition(mHandle) == reached ? reached : kSeekFailed);
   }
   if (whence != kJP2KSeekStart && whence != kJP2KSeekCurrent) return mPosition;
 
@@ -154,17 +156,19 @@ bool JP2KCodeStm::SeekInWriteBuffer(int64_t target) {
   return true;
 }
 
-// The host's offset has 32 bits, so a far target is reached in several steps.
+// The host's offset has 32 bits, so a far target is reached in several steps. An answer other than the position asked
+// for counts as a failure: the bytes read next would be taken for others, and a search for tile-parts could go round in
+// circles.
 int64_t JP2KCodeStm::SeekHost(int64_t target) {
   int whence = kJP2KSeekStart;
   int64_t reached = 0;
-  do {
-    const int64_t step = std::min(target, kLongestHostSeek);
-    reached = mProcs->Seek(mHandle, whence, static_cast<int>(step));
-    target -= step;
+  for (;;) {
+    const int64_t step = std::min(target - reached, kLongestHostSeek);
+    if (mProcs->Seek(mHandle, whence, static_cast<int>(step)) != reached + step) return AdoptHostPosition(kSeekFailed);
+    reached += step;
+    if (reached == target) return AdoptHostPosition(reached);
     whence = kJP2KSeekCurrent;
-  } while (target > 0 && reached >= 0);
-  return AdoptHostPosition(reached);
+  }
 }
 
 int64_t JP2KCodeStm::AdoptHostPosition(int64_t position) {

@@ -8,7 +8,7 @@
 
 // The negative results of a seek.
 inline constexpr int kSeekUnreachable = -4;  // The stream cannot seek, and does not hold the target in memory.
-inline constexpr int kSeekFailed = -8;       // The target is negative, or the host failed.
+inline constexpr int kSeekFailed = -8;       // The target is negative, or the host failed or misreported the position.
 
 // After the host has failed a seek its position is unknown, so reads fail until another seek succeeds. Once output has
 // been lost, nothing more is written.
@@ -34,7 +34,8 @@ class JP2KCodeStm {
   bool WriteFailed() const { return mWriteFailed; }
 
   // `whence` is a kJP2KSeek value. Returns the new position, kSeekUnreachable or kSeekFailed. A reader that cannot seek
-  // skips forward for kJP2KSeekCurrent, and stops short at the end of the data.
+  // skips forward for kJP2KSeekCurrent, and stops short at the end of the data. The host's seek fails too where it
+  // answers with another position than the one asked for, or at the end with one that its tell contradicts.
   int64_t seek(int whence, int64_t offset);
   // The logical position, buffered bytes included.
   int64_t GetCurPos() const { return mPosition; }

@@ -121,6 +121,40 @@ TEST_F(CodeStream, ReachesFarTargetsInStepsAndReadsNothingAfterAFailedOne) {
   EXPECT_EQ(byte, 3);
 }
 
+// A host that answers with another position than the one asked for, as one built on fseek does, has lost its place for
+// the library. The end of the data is where the host says, if its seek and its tell agree.
+TEST_F(CodeStream, SeekThatReportsAnotherPositionFails) {
+  struct Host {
+    const char* name;
+    void (*breakPromise)(MemoryStream&);
+    int whence;
+    int offset;
+  };
+  const Host hosts[] = {
+      {"seek answers 0", [](MemoryStream& stream) { stream.seekAnswersZero = true; }, kJP2KSeekStart, 5},
+      {"seek answers one past", [](MemoryStream& stream) { stream.seekSkew = 1; }, kJP2KSeekCurrent, 5},
+      {"seek answers one past the end", [](MemoryStream& stream) { stream.seekSkew = 1; }, kJP2KSeekEnd, -2},
+      {"tell answers one past", [](MemoryStream& stream) { stream.tellSkew = 1; }, kJP2KSeekEnd, -2},
+  };
+  const auto legacy = ScratchArray<JP2KStreamProcsEx>::Adopt(JP2KCreateStreamProcsEx(&gLegacyStreamProcs), 1);
+  for (const Host& host : hosts) {
+    for (const bool isLegacy : {false, true}) {
+      for (const JP2KStmOpenMode mode : {kJP2KOpenRead, kJP2KOpenWrite}) {
+        SCOPED_TRACE(testing::Message() << host.name << (isLegacy ? ", legacy" : "") << ", mode " << mode);
+        MemoryStream stream(Bytes(10));
+        JP2KImageCliStm record{&stream, &gLegacyStreamProcs};
+        Opened opened(isLegacy ? static_cast<void*>(&record) : &stream, mode, isLegacy ? legacy.data() : &gStreamProcs);
+        EXPECT_EQ(opened.seek(kJP2KSeekStart, 0), 0);
+        host.breakPromise(stream);
+        EXPECT_EQ(opened.seek(host.whence, host.offset), kSeekFailed);
+        uint8_t byte = 0;
+        EXPECT_LT(opened.read(&byte, 1), 0);
+        EXPECT_EQ(opened.WriteFailed(), mode == kJP2KOpenWrite);
+      }
+    }
+  }
+}
+
 TEST_F(CodeStream, UnseekableReaderSkipsForwardOnly) {
   MemoryStream stream(Bytes(10000));
   stream.seekable = false;
