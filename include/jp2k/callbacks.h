@@ -23,7 +23,10 @@ enum { kJP2KSeekCurrent = 0, kJP2KSeekStart = 1, kJP2KSeekEnd = 2 };
 
 /* The host's stream procedures. All nine are required. A `stream` is the pointer that the host gave to the library; a
  * `handle` is what OpenStm returned for it, and has a position of its own that starts at 0. The encoder's temporary
- * stream is open twice at once, and what is written through one handle must be readable through the other. */
+ * stream is open twice at once, and what is written through one handle must be readable through the other. An answer
+ * that breaks these promises counts as a failure of the stream: a seek that returns another position than the one
+ * asked for (fseek returns 0), a seek to the end that TellStmPosition contradicts, or a read or write that claims more
+ * bytes than `count`. */
 typedef struct JP2KStreamProcsEx {
   /* Returns a handle, or NULL if the stream cannot be opened. */
   void* (*OpenStm)(void* stream, JP2KStmOpenMode mode);

@@ -54,13 +54,16 @@ int JP2KCodeStm::read(uint8_t* buffer, int count) {
   if (mReadFailed) count = static_cast<int>(std::clamp<int64_t>(mReadEnd - mPosition, 0, count));
   if (count == 0) return 0;
   const int result = mProcs->Read(mHandle, buffer, count);
-  if (result > count) return kTransferFailed;
-  if (result > 0) mPosition += result;
-  if (result < 0 && !mReadFailed) {
+  // More bytes than were asked for cannot have arrived, so such an answer is a failure too.
+  if (result >= 0 && result <= count) {
+    mPosition += result;
+    return result;
+  }
+  if (!mReadFailed) {
     mReadFailed = true;
     mReadEnd = mPosition;
   }
-  return result;
+  return kTransferFailed;
 }
 
 int JP2KCodeStm::ReadFully(uint8_t* buffer, int count) {
@@ -105,8 +108,9 @@ int JP2KCodeStm::flushWriteBuffer() {
 
 int JP2KCodeStm::WriteToHost(const uint8_t* buffer, int count) {
   const int result = mWriteFailed ? kTransferFailed : mProcs->Write(mHandle, buffer, count);
-  if (result != count) mWriteFailed = true;
-  return result;
+  if (result == count) return count;
+  mWriteFailed = true;
+  return result >= 0 && result < count ? result : kTransferFailed;
 }
 
 int JP2KCodeStm::WriteToBuffer(const uint8_t* buffer, int count) {

@@ -21,7 +21,8 @@ class JP2KCodeStm {
   // Closes the stream, if it was opened. Bytes that were not flushed are dropped.
   void Die();
 
-  // One host call, which may deliver fewer bytes than there are. Negative on error.
+  // One host call, which may deliver fewer bytes than there are. Negative on error, which includes a host's answer of
+  // more than `count`.
   int read(uint8_t* buffer, int count);
   // Reads until it has `count` bytes or the data ends, which an error also does. Returns the bytes read.
   int ReadFully(uint8_t* buffer, int count);

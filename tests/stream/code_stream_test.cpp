@@ -155,6 +155,28 @@ TEST_F(CodeStream, SeekThatReportsAnotherPositionFails) {
   }
 }
 
+// Bytes beyond those asked for cannot have been moved, so such an answer is a failure. The data ends where it came.
+TEST_F(CodeStream, ReadOrWriteThatClaimsMoreThanAskedForFails) {
+  MemoryStream source({1, 2, 3, 4, 5, 6});
+  source.overclaims = true;
+  source.read.FailAt(2);
+  Opened in(&source, kJP2KOpenRead);
+  Bytes bytes(6);
+  EXPECT_EQ(in.read(bytes.data(), 2), 2);
+  EXPECT_LT(in.read(bytes.data(), 2), 0);
+  EXPECT_EQ(in.GetCurPos(), 2);
+  EXPECT_EQ(in.seek(kJP2KSeekStart, 0), 0);
+  EXPECT_EQ(in.ReadFully(bytes.data(), 6), 2);
+
+  MemoryStream sink;
+  sink.overclaims = true;
+  sink.write.FailAt(1);
+  Opened out(&sink, kJP2KOpenWrite);
+  EXPECT_LT(out.Write(Bytes(40000)), 0);
+  EXPECT_EQ(out.GetCurPos(), 0);
+  EXPECT_TRUE(out.WriteFailed());
+}
+
 TEST_F(CodeStream, UnseekableReaderSkipsForwardOnly) {
   MemoryStream stream(Bytes(10000));
   stream.seekable = false;
