@@ -78,7 +78,8 @@ class FileReader {
   JP2KFileFormat& mFormat;
   JP2KCStmCache* mCache;
   JP2KColorSpec* mLastColorSpec = nullptr;
-  uint32_t mNumMappings = 0;  // Of the palette's component mapping.
+  uint32_t mNumMappings = 0;            // Of the palette's component mapping.
+  bool mDefinitionCoversImage = false;  // The channel definition is that of 'jp2h'.
   bool mHasCodestream = false;
 };
 
@@ -175,7 +176,9 @@ int FileReader::ReadJP2HeaderPart(const BoxHeader& box) {
     case kBoxPalette: mNumMappings = 0; return ReadPalette(Contents(box), mFormat);
     case kBoxComponentMapping: return ReadComponentMapping(Contents(box), mFormat, &mNumMappings);
     case kBoxColorSpec: return ReadColorSpec(Contents(box), mFormat, mLastColorSpec);
-    case kBoxChannelDefinition: return ReadChannelDefinition(Contents(box), mFormat, true);
+    case kBoxChannelDefinition:
+      mDefinitionCoversImage = true;
+      return ReadChannelDefinition(Contents(box), mFormat, true);
     case kBoxResolution: return ReadResolution(box);
     default: return SkipBox(box, mCache);
   }
@@ -195,6 +198,7 @@ int FileReader::ReadLayerHeaderPart(const BoxHeader& box, Layer& layer) {
   }
   if (box.type == kBoxChannelDefinition && !mFormat.hasOpacity && !layer.hasChannelDefinition) {
     layer.hasChannelDefinition = true;
+    mDefinitionCoversImage = false;
     return ReadChannelDefinition(Contents(box), mFormat, false);
   }
   if (box.type == kBoxColorGroup) return ReadColorGroup(box);
@@ -215,7 +219,8 @@ int FileReader::ReadFragmentTable(const BoxHeader& box) {
 }
 
 // With a palette, a channel definition describes the channels that the component mapping makes (ISO/IEC 15444-1
-// I.5.3.6), and each of its channels must have a mapping. Without a mapping, the palette's columns are the channels.
+// I.5.3.6): each of its channels must have a mapping, and that of 'jp2h' must cover them all, as it covers the
+// components of an image without one. Without a mapping, the palette's columns are the channels.
 int FileReader::CheckChannelsAreMapped() const {
   const JP2KChannelDefinition* definition = mFormat.hasChannelDefinition ? mFormat.channelDefinition : nullptr;
   if (!mFormat.hasPalette || definition == nullptr) return kJP2KOk;
@@ -224,7 +229,8 @@ int FileReader::CheckChannelsAreMapped() const {
   const uint32_t* channels = definition->channels;
   const bool isMapped =
       std::all_of(channels, channels + definition->count, [&](uint32_t channel) { return channel < numChannels; });
-  return isMapped ? kJP2KOk : kJP2KBadBox;
+  const bool isCovered = !mDefinitionCoversImage || definition->count >= numChannels;
+  return isMapped && isCovered ? kJP2KOk : kJP2KBadBox;
 }
 
 int FileReader::ReadResolution(const BoxHeader& box) {
