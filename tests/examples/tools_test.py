@@ -304,6 +304,22 @@ class Colors(ToolTest):
                 samples = self.decode(with_header(self.indices, space, boxes)).samples
                 self.assertEqual(samples[:len(expected)], expected)
 
+    def test_a_header_box_without_a_length_keeps_its_palette(self):
+        rgb = palette_box([7, 7, 7], [(1, 2, 3), (4, 5, 6), (7, 8, 9)]) + mapping_box((0, 0), (0, 1), (0, 2))
+        file = bytearray(with_header(self.indices, SRGB, rgb))
+        start = file.index(b"jp2h") - 4
+        file[start:start + 4] = bytes(4)
+        self.assertEqual(self.decode(bytes(file)).samples[:6], [1, 2, 3, 4, 5, 6])
+
+    def test_a_display_resolution_is_no_capture_resolution(self):
+        display = box(b"res ", box(b"resd", struct.pack(">4H2b", 72, 1, 72, 1, 0, 0)))
+        capture = box(b"res ", box(b"resc", struct.pack(">4H2b", 3000, 1, 11811, 1, 0, 0)))
+        (self.folder / "in.jp2").write_bytes(with_header(self.indices, GREY, display))
+        self.assertNotIn(b"resolution", self.succeed("decode", "--info", "in.jp2"))
+        (self.folder / "in.jp2").write_bytes(with_header(self.indices, GREY, capture))
+        text = self.succeed("decode", "--info", "in.jp2").decode()
+        self.assertRegex(text, r"resolution +299\.99\d* x 76\.2 pixels per inch")
+
     def test_a_lower_level_does_not_average_indices(self):
         file = with_header(self.indices, GREY, palette_box([7], [(9,), (200,), (30,)]) + mapping_box((0, 0)))
         self.assertEqual(self.decode(file, "--level", 4).samples, [9, 30])
