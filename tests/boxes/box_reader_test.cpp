@@ -72,6 +72,11 @@ TEST_F(BoxReader, JudgesBoxes) {
       {"a defined channel beyond the columns", Jp2h(Box("pclr", {0, 1, 2, 7, 7, 0, 0}) + Cdef(), 1), kJP2KBadBox},
       {"defined channels of a palette", Jp2h(Pclr() + Cmap(Mapping(0) + Mapping(1) + Mapping(2)) + Cdef(), 1),
        kJP2KAtCodestream},
+      {"a definition of components beside a palette",
+       Jp2h(Pclr() + Cmap(Mapping(0) + Mapping(1) + Mapping(2)) +
+                Box("cdef", U16(2) + Bytes{0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0}),
+            2),
+       kJP2KBadBox},
       {"channels that the definition leaves out",
        Jp2h(Pclr() + Cmap(Mapping(0) + Mapping(1) + Mapping(2) + Bytes(4)) + Cdef(), 1), kJP2KBadBox},
   };
