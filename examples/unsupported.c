@@ -21,7 +21,9 @@ enum {
 };
 
 enum {
-  kBoxCodestream = 0x6A703263, /* 'jp2c' */
+  kBoxCodestream = 0x6A703263,  /* 'jp2c' */
+  kBoxJP2Header = 0x6A703268,   /* 'jp2h' */
+  kBoxLayerHeader = 0x6A706C68, /* 'jplh' */
   kBoxHeaderSize = 8,
   kLongBoxHeaderSize = 16,
   kSegmentLengthSize = 2,
@@ -80,6 +82,11 @@ static int FindCodestream(Scan* scan) {
     uint64_t length = shortLength;
     if (shortLength == 1) length = (uint64_t)Read(scan, 4) << 32 | Read(scan, 4);
     if (type == kBoxCodestream) return !scan->failed && Read(scan, 2) == kMarkerSOC;
+    /* A header box that leaves its length open holds its own boxes, and the codestream follows them. */
+    if (shortLength == 0 && (type == kBoxJP2Header || type == kBoxLayerHeader)) {
+      position += kBoxHeaderSize;
+      continue;
+    }
     if (shortLength == 0 || length < (shortLength == 1 ? kLongBoxHeaderSize : kBoxHeaderSize)) return 0;
     if (length > (uint64_t)(LONG_MAX - position)) return 0; /* No file reaches so far. */
     position += (long)length;

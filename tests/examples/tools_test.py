@@ -91,6 +91,12 @@ def tile_numbers(file):
     return tiles
 
 
+def without_header_length(file):
+    """The same file with the length of its header box left open."""
+    start = file.index(b"jp2h") - 4
+    return file[:start] + bytes(4) + file[start + 4:]
+
+
 def with_header(file, space, boxes):
     """The same codestream under another colour space, and with more header boxes."""
     start = file.index(b"ihdr") - 4
@@ -306,10 +312,8 @@ class Colors(ToolTest):
 
     def test_a_header_box_without_a_length_keeps_its_palette(self):
         rgb = palette_box([7, 7, 7], [(1, 2, 3), (4, 5, 6), (7, 8, 9)]) + mapping_box((0, 0), (0, 1), (0, 2))
-        file = bytearray(with_header(self.indices, SRGB, rgb))
-        start = file.index(b"jp2h") - 4
-        file[start:start + 4] = bytes(4)
-        self.assertEqual(self.decode(bytes(file)).samples[:6], [1, 2, 3, 4, 5, 6])
+        file = without_header_length(with_header(self.indices, SRGB, rgb))
+        self.assertEqual(self.decode(file).samples[:6], [1, 2, 3, 4, 5, 6])
 
     def test_a_display_resolution_is_no_capture_resolution(self):
         display = box(b"res ", box(b"resd", struct.pack(">4H2b", 72, 1, 72, 1, 0, 0)))
@@ -408,6 +412,7 @@ class Errors(ToolTest):
             ("a multiple component transform of ISO/IEC 15444-2", patched(self.file, cod + 8, 2)),
             ("the DCO segment of ISO/IEC 15444-2, the ATK segment",
              inserted(self.file, after_cod, segment(0xFF79, b"\0\0") + segment(0xFF70, b"\0"))),
+            ("code-block style 0x80", without_header_length(patched(self.file, cod + 12, 0x80))),
         ]:
             with self.subTest(words):
                 (self.folder / "bad.jp2").write_bytes(contents)
