@@ -122,8 +122,11 @@ int IJP2KImage::GetComponentType(int component) const {
         .type;
   }
   if (mIsEncoder || component < 0) return kJP2KChannelUnspecified;
-  // The colour space counts the first channels as colours.
-  for (int channel = 0; channel < GetNumColChannelsFromColSpace(); ++channel) {
+  // The colour space counts the first channels as colours. Without a palette each channel is its component, which
+  // spares a walk over thousands of them for each.
+  const int numColors = GetNumColChannelsFromColSpace();
+  if (!PalettePresent()) return component < numColors ? kJP2KChannelColor : kJP2KChannelUnspecified;
+  for (int channel = 0; channel < numColors; ++channel) {
     if (ComponentOfChannel(*this, channel, false) == component) return kJP2KChannelColor;
   }
   return kJP2KChannelUnspecified;
