@@ -26,7 +26,13 @@ enum { kJP2KSeekCurrent = 0, kJP2KSeekStart = 1, kJP2KSeekEnd = 2 };
  * stream is open twice at once, and what is written through one handle must be readable through the other. An answer
  * that breaks these promises counts as a failure of the stream: a seek that returns another position than the one
  * asked for (fseek returns 0), a seek to the end that TellStmPosition contradicts, or a read or write that claims more
- * bytes than `count`. */
+ * bytes than `count`.
+ *
+ * A file that is cut short makes a decoder seek beyond the end of its data. The host may go there, as fseek does, and
+ * read nothing there; stop at the end and return that position; or fail the seek. For the last two the library asks
+ * for the end (a seek to kJP2KSeekEnd with offset 0 and a TellStmPosition): if both answer the same position, and it
+ * lies short of the target, the data ends there and decoding goes on as with the first. Any other answer fails the
+ * stream. */
 typedef struct JP2KStreamProcsEx {
   /* Returns a handle, or NULL if the stream cannot be opened. */
   void* (*OpenStm)(void* stream, JP2KStmOpenMode mode);

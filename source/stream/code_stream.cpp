@@ -29,6 +29,7 @@ int JP2KCodeStm::InitJP2KCodeStm(uint64_t totalLength, int lengthUnknown, void* 
   mProcs = procs;
   mMode = mode;
   mBufferWrites = bufferWrites != 0;
+  mDataEnd = INT64_MAX;
 
   const bool readable = IsReadable();
   const bool writable = IsWritable();
@@ -51,7 +52,8 @@ void JP2KCodeStm::Die() {
 // mix what it made of the cut data with what lies behind the gap.
 int JP2KCodeStm::read(uint8_t* buffer, int count) {
   if (mHandle == nullptr || mPositionLost || count < 0) return kTransferFailed;
-  if (mReadFailed) count = static_cast<int>(std::clamp<int64_t>(mReadEnd - mPosition, 0, count));
+  const int64_t end = mReadFailed ? std::min(mReadEnd, mDataEnd) : mDataEnd;
+  count = static_cast<int>(std::clamp<int64_t>(end - mPosition, 0, count));
   if (count == 0) return 0;
   const int result = mProcs->Read(mHandle, buffer, count);
   // More bytes than were asked for cannot have arrived, so such an answer is a failure too.
@@ -132,9 +134,7 @@ int JP2KCodeStm::EmptyWriteBuffer() {
 int64_t JP2KCodeStm::seek(int whence, int64_t offset) {
   if (whence == kJP2KSeekEnd) {
     EmptyWriteBuffer();
-    // Where the end lies only the host knows, so its two answers must agree.
-    const int64_t reached = mProcs->Seek(mHandle, kJP2KSeekEnd, static_cast<int>(offset));
-    return AdoptHostPosition(reached >= 0 && mProcs->TellStmPosition(mHandle) == reached ? reached : kSeekFailed);
+    return AdoptHostPosition(SeekHostEnd(static_cast<int>(offset)));
   }
   if (whence != kJP2KSeekStart && whence != kJP2KSeekCurrent) return mPosition;
 
@@ -160,19 +160,43 @@ bool JP2KCodeStm::SeekInWriteBuffer(int64_t target) {
   return true;
 }
 
+void JP2KCodeStm::EndDataAt(int64_t end) {
+  mDataEnd = std::min(mDataEnd, std::max<int64_t>(end, 0));
+  mPosition = std::min(mPosition, mDataEnd);
+}
+
 // The host's offset has 32 bits, so a far target is reached in several steps. An answer other than the position asked
 // for counts as a failure: the bytes read next would be taken for others, and a search for tile-parts could go round in
-// circles.
+// circles. Only a reader's seek beyond the end of the data may fall short, as a cut file makes it do. Beyond the known
+// end the host is not asked, since every read there delivers nothing.
 int64_t JP2KCodeStm::SeekHost(int64_t target) {
+  if (mMode == kJP2KOpenRead && target >= mDataEnd) return AdoptHostPosition(target);
   int whence = kJP2KSeekStart;
   int64_t reached = 0;
   for (;;) {
     const int64_t step = std::min(target - reached, kLongestHostSeek);
-    if (mProcs->Seek(mHandle, whence, static_cast<int>(step)) != reached + step) return AdoptHostPosition(kSeekFailed);
+    const int64_t answer = mProcs->Seek(mHandle, whence, static_cast<int>(step));
+    if (answer != reached + step) return AdoptHostPosition(EndsShortOf(target, answer) ? target : kSeekFailed);
     reached += step;
     if (reached == target) return AdoptHostPosition(reached);
     whence = kJP2KSeekCurrent;
   }
+}
+
+// Where the end lies only the host knows, so its two answers must agree.
+int64_t JP2KCodeStm::SeekHostEnd(int offset) {
+  const int64_t reached = mProcs->Seek(mHandle, kJP2KSeekEnd, offset);
+  return reached >= 0 && mProcs->TellStmPosition(mHandle) == reached ? reached : kSeekFailed;
+}
+
+// Whether a reader's seek that the host failed (`answer` < 0) or stopped at `answer` went beyond the end of the data.
+// A host that stops at the end must have stopped there, so an answer of 0 from a host over fseek still fails.
+bool JP2KCodeStm::EndsShortOf(int64_t target, int64_t answer) {
+  if (mMode != kJP2KOpenRead) return false;
+  const int64_t end = SeekHostEnd(0);
+  if (end < 0 || end >= target || (answer >= 0 && answer != end)) return false;
+  mDataEnd = std::min(mDataEnd, end);
+  return true;
 }
 
 int64_t JP2KCodeStm::AdoptHostPosition(int64_t position) {

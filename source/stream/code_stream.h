@@ -11,7 +11,8 @@ inline constexpr int kSeekUnreachable = -4;  // The stream cannot seek, and does
 inline constexpr int kSeekFailed = -8;       // The target is negative, or the host failed or misreported the position.
 
 // After the host has failed a seek its position is unknown, so reads fail until another seek succeeds. Once output has
-// been lost, nothing more is written.
+// been lost, nothing more is written. A reader's data ends where a read first failed, where a seek found the end of
+// the host's data short of its target, or where EndDataAt puts it, whichever comes first: reads there deliver nothing.
 class JP2KCodeStm {
  public:
   // Opens the stream; kJP2KInvalidArgument if that cannot be done in this mode. With `bufferWrites`, a stream that
@@ -36,8 +37,12 @@ class JP2KCodeStm {
 
   // `whence` is a kJP2KSeek value. Returns the new position, kSeekUnreachable or kSeekFailed. A reader that cannot seek
   // skips forward for kJP2KSeekCurrent, and stops short at the end of the data. The host's seek fails too where it
-  // answers with another position than the one asked for, or at the end with one that its tell contradicts.
+  // answers with another position than the one asked for, or at the end with one that its tell contradicts; but a
+  // reader's seek beyond the end of the data reaches its target wherever the host stops at the end or refuses to go
+  // further, as long as the host's seek to the end and its tell agree that the end lies short of the target.
   int64_t seek(int whence, int64_t offset);
+  // The data ends at `end` at the latest. A position beyond it moves back to it, since nothing was read there.
+  void EndDataAt(int64_t end);
   // The logical position, buffered bytes included.
   int64_t GetCurPos() const { return mPosition; }
   // The host's position; -1 if the stream cannot seek.
@@ -61,6 +66,8 @@ class JP2KCodeStm {
   int EmptyWriteBuffer();
   bool SeekInWriteBuffer(int64_t target);
   int64_t SeekHost(int64_t target);
+  int64_t SeekHostEnd(int offset);
+  bool EndsShortOf(int64_t target, int64_t answer);
   int64_t AdoptHostPosition(int64_t position);
   int64_t SkipForward(int64_t distance);
 
@@ -80,4 +87,5 @@ class JP2KCodeStm {
   bool mWriteFailed;
   bool mReadFailed;  // Then the data ends at mReadEnd.
   int64_t mReadEnd;
+  int64_t mDataEnd;  // Where the host's data or the codestream's box ends, so far as is known.
 };

@@ -48,6 +48,15 @@ void JP2KCStmCache::InvalidateCache() {
   DropWindow();
 }
 
+void JP2KCStmCache::EndDataAt(int64_t end) {
+  const int64_t beyond = mStream->GetCurPos() - end;
+  if (beyond > 0) {
+    mEnd -= std::min<int64_t>(beyond, mEnd - mBuffer);
+    mCursor = std::min(mCursor, mEnd);
+  }
+  mStream->EndDataAt(end);
+}
+
 void JP2KCStmCache::ChangeCacheSize(int fillSize) {
   InvalidateCache();
   mFillSize = mReadAhead = fillSize;

@@ -76,6 +76,9 @@ class JP2KCStmCache {
   void MarkSOCPos() { mSOCPosition = GetCurPos(); }
   void MarkFirstSOTPos() { mFirstSOTPosition = GetCurPos(); }
   int SeekToSOC() { return seek(kJP2KSeekStart, mSOCPosition); }
+  // The data ends at `end` at the latest, as the codestream ends with the box that holds it. Bytes beyond it leave
+  // the window.
+  void EndDataAt(int64_t end);
   int SeekToFirstSOT() { return seek(kJP2KSeekStart, mFirstSOTPosition); }
 
   // The flag changes only what IsSeekable answers.

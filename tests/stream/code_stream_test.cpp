@@ -113,7 +113,7 @@ TEST_F(CodeStream, ReachesFarTargetsInStepsAndReadsNothingAfterAFailedOne) {
   EXPECT_EQ(in.seek(kJP2KSeekStart, kFar), kFar);
   EXPECT_EQ(stream.seek.calls(), 3);
   stream.seek.FailAt(1);
-  EXPECT_EQ(in.seek(kJP2KSeekStart, kFar), kSeekFailed);
+  EXPECT_EQ(in.seek(kJP2KSeekStart, 1), kSeekFailed);
   uint8_t byte = 0;
   EXPECT_LT(in.read(&byte, 1), 0);
   EXPECT_EQ(in.seek(kJP2KSeekEnd, -1), 2);
@@ -152,6 +152,69 @@ TEST_F(CodeStream, SeekThatReportsAnotherPositionFails) {
         EXPECT_EQ(opened.WriteFailed(), mode == kJP2KOpenWrite);
       }
     }
+  }
+}
+
+// A cut file makes the library seek beyond the end of the data. A host may go there, stop at the end, or fail, and
+// each is honest if its seek to the end and its tell agree that the end lies short of the target: the reader then
+// stands at its target, where reads deliver nothing, as on a host over fseek.
+TEST_F(CodeStream, ASeekBeyondTheEndReachesItsTargetOnEveryHonestHost) {
+  using PastTheEnd = MemoryStream::PastTheEnd;
+  constexpr int64_t kFar = int64_t{1} << 32;
+  const auto legacy = ScratchArray<JP2KStreamProcsEx>::Adopt(JP2KCreateStreamProcsEx(&gLegacyStreamProcs), 1);
+  for (const PastTheEnd pastTheEnd : {PastTheEnd::kGoes, PastTheEnd::kStops, PastTheEnd::kFails}) {
+    for (const bool isLegacy : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "past the end " << static_cast<int>(pastTheEnd)
+                                      << (isLegacy ? ", legacy" : ""));
+      MemoryStream stream({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+      stream.pastTheEnd = pastTheEnd;
+      JP2KImageCliStm record{&stream, &gLegacyStreamProcs};
+      Opened in(isLegacy ? static_cast<void*>(&record) : &stream, kJP2KOpenRead,
+                isLegacy ? legacy.data() : &gStreamProcs);
+      Bytes bytes(4);
+      EXPECT_EQ(in.seek(kJP2KSeekStart, 15), 15);
+      EXPECT_EQ(in.read(bytes.data(), 4), 0);
+      EXPECT_EQ(in.seek(kJP2KSeekCurrent, -8), 7);
+      EXPECT_EQ(in.ReadFully(bytes.data(), 4), 3);
+      EXPECT_EQ(bytes, (Bytes{8, 9, 10, 0}));
+      EXPECT_EQ(in.seek(kJP2KSeekCurrent, kFar), 10 + kFar);
+      EXPECT_EQ(in.read(bytes.data(), 4), 0);
+      EXPECT_EQ(in.seek(kJP2KSeekStart, 1), 1);
+      EXPECT_EQ(in.read(bytes.data(), 1), 1);
+      EXPECT_EQ(bytes[0], 2);
+    }
+  }
+
+  // Where the host's answers do not show the end short of the target, the seek still fails.
+  struct Host {
+    const char* name;
+    void (*apply)(MemoryStream&);
+    JP2KStmOpenMode mode;
+  };
+  const Host failing[] = {
+      {"seek answers 0", [](MemoryStream& stream) { stream.seekAnswersZero = true; }, kJP2KOpenRead},
+      {"stops, but tell answers one past",
+       [](MemoryStream& stream) {
+         stream.pastTheEnd = PastTheEnd::kStops;
+         stream.tellSkew = 1;
+       },
+       kJP2KOpenRead},
+      {"fails, and so does the seek to the end",
+       [](MemoryStream& stream) {
+         stream.pastTheEnd = PastTheEnd::kFails;
+         stream.seek.FailAt(2);
+       },
+       kJP2KOpenRead},
+      {"stops, for a writer", [](MemoryStream& stream) { stream.pastTheEnd = PastTheEnd::kStops; }, kJP2KOpenWrite},
+  };
+  for (const Host& host : failing) {
+    SCOPED_TRACE(host.name);
+    MemoryStream stream(Bytes(10));
+    host.apply(stream);
+    Opened opened(&stream, host.mode);
+    EXPECT_EQ(opened.seek(kJP2KSeekStart, 15), kSeekFailed);
+    uint8_t byte = 0;
+    EXPECT_LT(opened.read(&byte, 1), 0);
   }
 }
 

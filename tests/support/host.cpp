@@ -183,8 +183,11 @@ template <class Position, class Offset>
 Position Seek(void* handle, int whence, Offset offset) {
   auto& [stream, position] = *static_cast<StreamHandle*>(handle);
   const size_t origin = whence == kJP2KSeekStart ? 0 : whence == kJP2KSeekEnd ? stream->data.size() : position;
-  const int64_t target = static_cast<int64_t>(origin) + static_cast<int>(offset);
+  int64_t target = static_cast<int64_t>(origin) + static_cast<int>(offset);
   if (stream->seek.Strikes() || Exhausted(stream) || !stream->seekable || target < 0) return -1;
+  const auto end = static_cast<int64_t>(stream->data.size());
+  if (target > end && stream->pastTheEnd == MemoryStream::PastTheEnd::kFails) return -1;
+  if (target > end && stream->pastTheEnd == MemoryStream::PastTheEnd::kStops) target = end;
   position = target;
   return static_cast<Position>(stream->seekAnswersZero ? 0 : target + stream->seekSkew);
 }

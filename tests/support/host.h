@@ -79,6 +79,11 @@ struct MemoryStream {
   size_t bytesRead = 0;
   size_t failedReadPosition = 0;
 
+  // What a seek beyond the end of the data does. Each is honest: it goes there, as fseek does, and reads there deliver
+  // nothing; it stops at the end and returns that position; or it fails.
+  enum class PastTheEnd { kGoes, kStops, kFails };
+  PastTheEnd pastTheEnd = PastTheEnd::kGoes;
+
   // Answers that break the promises of callbacks.h, as some hosts give them.
   bool seekAnswersZero = false;  // A seek that succeeds returns 0, as fseek does.
   int64_t seekSkew = 0;          // Is added to the position that a seek which succeeds returns.
