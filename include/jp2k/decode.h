@@ -4,7 +4,9 @@
  * `bits`, from 1 to 32, is the depth of the output (image_data.h has the layouts). The full range of every component is
  * mapped onto `min` .. `max`: usually 0 and 2^bits - 1. With 16 bits a shallower component keeps its own scale and is
  * shifted to the top of the word. Sub-sampled components are interpolated to full size. A tile without data is
- * mid-grey, and a file that is cut short gives the picture that its bytes hold.
+ * mid-grey, and a file that is cut short gives the picture that its bytes hold, on a host whose seek beyond the end
+ * goes there, stops at the end or fails (callbacks.h says how). A codestream ends with the box that holds it: bytes
+ * behind a 'jp2c' box that is shorter than its codestream are never read as coded data.
  *
  * The decoding entries return 0; kJP2KInvalidArgument for an argument out of range or an image that is no working
  * decoder; kJP2KOutOfMemory; or the code of what is wrong with the file. */

@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr int64_t kRunsToTheEnd = -1;
 constexpr uint32_t kImageHeaderBoxLength = 22;
 constexpr uint32_t kCaptureResolutionBoxLength = 18;
 constexpr uint32_t kBrandAndVersionSize = 8;
@@ -69,9 +70,12 @@ class FileReader {
   int ReadResolution(const BoxHeader& box);
   int CheckChannelsAreMapped() const;
 
+  // The codestream ends with its box (ISO/IEC 15444-1 I.5.4), as a file cut there would.
   int StopAtCodestream() {
     if (const int result = CheckChannelsAreMapped()) return result;
-    return mHasCodestream && mCache->SeekToSOC() >= 0 ? kJP2KAtCodestream : kJP2KBadBox;
+    if (!mHasCodestream || mCache->SeekToSOC() < 0) return kJP2KBadBox;
+    if (mCodestreamEnd != kRunsToTheEnd) mCache->EndDataAt(mCodestreamEnd);
+    return kJP2KAtCodestream;
   }
   BoxCursor Contents(const BoxHeader& box) const { return {box, mCache}; }
 
@@ -81,6 +85,7 @@ class FileReader {
   uint32_t mNumMappings = 0;            // Of the palette's component mapping.
   bool mDefinitionCoversImage = false;  // The channel definition is that of 'jp2h'.
   bool mHasCodestream = false;
+  int64_t mCodestreamEnd = kRunsToTheEnd;  // The position behind the first codestream box.
 };
 
 int FileReader::Read() {
@@ -121,7 +126,10 @@ int FileReader::MeetCodestream(const BoxHeader& box) {
   if (!mHasCodestream) {
     mHasCodestream = true;
     mCache->MarkSOCPos();
-    mFormat.codestreamLength = static_cast<uint32_t>(std::min<uint64_t>(Contents(box).Remaining(), UINT32_MAX));
+    const uint64_t length = Contents(box).Remaining();
+    mFormat.codestreamLength = static_cast<uint32_t>(std::min<uint64_t>(length, UINT32_MAX));
+    const auto start = static_cast<uint64_t>(mCache->GetCurPos());
+    if (box.length != 0 && length <= INT64_MAX - start) mCodestreamEnd = static_cast<int64_t>(start + length);
   }
   return box.length != 0 && mCache->IsSeekable() ? SkipBox(box, mCache) : StopAtCodestream();
 }
