@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t kMappingEntrySize = 4;
 constexpr uint32_t kChannelEntrySize = 6;
 constexpr uint32_t kCIEComponents = 3;
+constexpr uint32_t kMaxPaletteDepth = 38;  // Bits of a palette column (ISO/IEC 15444-1 I.5.3.4).
 
 void SetDepth(JP2KImageHeader& header, uint32_t component, int depth) {
   header.bitsPerComponent[component] = depth & kDepthMask;
@@ -213,6 +214,8 @@ int ReadPalette(BoxCursor box, JP2KFileFormat& format) {
   palette.numColumns = box.Byte();
   if (palette.numEntries > kMaxPaletteEntries || palette.numColumns > box.Remaining()) return box.Fail(kJP2KBadBox);
   const uint32_t entrySize = ReadPaletteDepths(box, palette);
+  const auto isTooDeep = [](uint32_t depth) { return (depth & kDepthMask) + 1 > kMaxPaletteDepth; };
+  if (std::any_of(palette.depths, palette.depths + palette.numColumns, isTooDeep)) return box.Fail(kJP2KBadBox);
   if (palette.numEntries * entrySize > box.Remaining()) return box.Fail(kJP2KBadBox);
   ReadPaletteValues(box, palette);
   return box.Finish();

@@ -295,7 +295,7 @@ class Colors(ToolTest):
 
     def test_palettes(self):
         rgb = palette_box([7, 7, 7], [(1, 2, 3), (4, 5, 6), (7, 8, 9)])
-        mixed = palette_box([128 + 11, 3, 39], [(0xF800, 15, 1 << 39), (0x07FF, 0, (1 << 40) - 1)])
+        mixed = palette_box([128 + 11, 3, 37], [(0xF800, 15, 1 << 37), (0x07FF, 0, (1 << 38) - 1)])
         straight = mapping_box((0, 0), (0, 1), (0, 2))
         for name, space, boxes, expected in [
             ("an index beyond the last", SRGB, rgb + straight, [1, 2, 3, 4, 5, 6, 7, 8, 9, 7, 8, 9]),
