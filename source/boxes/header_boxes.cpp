@@ -1,6 +1,7 @@
 #include "boxes/header_boxes.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -245,11 +246,15 @@ int ReadChannelDefinition(BoxCursor box, JP2KFileFormat& format, bool coversImag
   if (count * kChannelEntrySize > box.Remaining()) return box.Fail(kJP2KBadBoxLength);
 
   JP2KChannelDefinition* definition = NewChannelDefinition(&format, count);
+  std::bitset<kMaxChannels> isDescribed;
   for (int i = 0; i < count && !box.Failed(); ++i) {
-    definition->channels[i] = box.Word();
+    const uint32_t channel = definition->channels[i] = box.Word();
     definition->types[i] = box.Word();
     definition->associations[i] = box.Word();
-    if (coversImage && definition->channels[i] >= count) return box.Fail(kJP2KBadBox);
+    if (!coversImage) continue;
+    // A channel described twice leaves another out (ISO/IEC 15444-1 I.5.3.6).
+    if (channel >= count || isDescribed.test(channel)) return box.Fail(kJP2KBadBox);
+    isDescribed.set(channel);
   }
   BuildChannelIndexMap(definition);
   return box.Finish();

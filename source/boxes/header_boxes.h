@@ -15,7 +15,7 @@ int ReadPalette(BoxCursor box, JP2KFileFormat& format);
 // Only the first mapping of a palette counts; `numMappings` receives its number of entries.
 int ReadComponentMapping(BoxCursor box, JP2KFileFormat& format, uint32_t* numMappings);
 
-// That of 'jp2h' has to cover the whole image; that of a compositing layer need not.
+// That of 'jp2h' has to describe each channel of the image once; that of a compositing layer need not.
 int ReadChannelDefinition(BoxCursor box, JP2KFileFormat& format, bool coversImage);
 int ReadOpacity(BoxCursor box, JP2KFileFormat& format);
 int ReadCaptureResolution(BoxCursor box, JP2KFileFormat& format);

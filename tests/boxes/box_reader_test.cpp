@@ -15,6 +15,12 @@ Bytes Pclr() { return Box("pclr", {0, 2, 3, 7, 8, 0, 10, 1, 11, 0, 20, 1, 21, 1}
 Bytes Mapping(uint8_t column) { return {0, 0, 1, column}; }
 Bytes Cmap(const Bytes& mappings) { return Box("cmap", mappings); }
 Bytes Cdef() { return Box("cdef", U16(3) + Bytes{0, 0, 0, 0, 0, 3, 0, 1, 0, 0, 0, 2, 0, 2, 0, 0, 0, 1}); }
+// Colours 1, 2, ... in these channels.
+Bytes ColorChannels(const Bytes& channels) {
+  Bytes entries;
+  for (size_t i = 0; i < channels.size(); ++i) entries = entries + U16(channels[i]) + U16(0) + U16(i + 1);
+  return Box("cdef", U16(channels.size()) + entries);
+}
 Bytes Resc(const Bytes& fields) { return Box("res ", Box("resc", fields) + Box("resd", Bytes(10))); }
 
 // Every box that makes a sub-record, twice.
@@ -66,6 +72,10 @@ TEST_F(BoxReader, JudgesBoxes) {
       {"'cdef' of too few channels", Jp2h(Cdef(), 4), kJP2KBadBox},
       {"'cdef' without its entries", Jp2h(Box("cdef", U16(3))), kJP2KBadBoxLength},
       {"'cdef' of no such channel", Jp2h(Box("cdef", {0, 1, 0, 1, 0, 0, 0, 1}), 1), kJP2KBadBox},
+      {"channels in another order", Jp2h(ColorChannels({2, 0, 1})), kJP2KAtCodestream},
+      {"a channel described twice", Jp2h(ColorChannels({0, 1, 1})), kJP2KBadBox},
+      {"a palette's channel described twice",
+       Jp2h(Pclr() + Cmap(Mapping(0) + Mapping(1) + Mapping(2)) + ColorChannels({0, 1, 1}), 1), kJP2KBadBox},
       {"short 'resc'", Jp2h(Resc(Bytes(9))), kJP2KBadBox},
       {"key of too many channels", Jplh(Box("opct", {2, 4, 1, 2, 3, 4})), kJP2KBadBox},
       {"'flst' without its entries", Box("ftbl", Box("flst", U16(1))), kJP2KBadBoxLength},

@@ -151,7 +151,7 @@ TEST_F(OutputTest, AChannelWithoutAComponentIsAnError) {
   const StreamSpec spec = WithComponents({{}, {}, {}});
   for (const Bytes& channels :
        {ChannelBox({0, 0, 1, 1, 0, 2, 3, 0, 3, 2, 1, 0}), ChannelBox({0, 0, 1, 1, 0, 3, 2, 1, 0}),
-        ChannelBox({0, 0, 1, 1, 0, 2, 2, 0, 3, 2, 0, 4})}) {
+        ChannelBox({0, 0, 1, 1, 0, 2, 2, 0, 3, 3, 0, 4})}) {
     TestDecoder decoder(Jp2File(spec, kJP2KSpaceSRGB, channels));
     decoder.Open();
     EXPECT_EQ(ThrownCode([&] { decoder.DecodeTileInterleaved(0, 2, 8); }), kJP2KInvalidArgument);
