@@ -11,11 +11,20 @@
 namespace {
 
 constexpr int64_t kRunsToTheEnd = -1;
-constexpr uint32_t kImageHeaderBoxLength = 22;
-constexpr uint32_t kCaptureResolutionBoxLength = 18;
+
+// The contents of the boxes of a fixed size.
+constexpr uint32_t kSignatureSize = sizeof kSignature;
+constexpr uint32_t kImageHeaderSize = 14;
+constexpr uint32_t kCaptureResolutionSize = 10;
 constexpr uint32_t kBrandAndVersionSize = 8;
 constexpr uint32_t kStandardFeatureSize = 2;
 constexpr uint32_t kFragmentSize = 14;
+
+// Whether a box holds `size` bytes after its header, which an extended length makes longer (ISO/IEC 15444-1 I.4).
+bool HoldsExactly(uint64_t length, uint32_t headerLength, uint32_t size) {
+  return length != 0 && length - headerLength == size;
+}
+bool HoldsExactly(const BoxHeader& box, uint32_t size) { return HoldsExactly(box.length, box.headerLength, size); }
 
 // Only its form is checked: a decoder finds out for itself what it cannot do.
 int ReadReaderRequirements(BoxCursor box) {
@@ -172,7 +181,7 @@ int FileReader::ReadJP2Header(const BoxHeader& box) {
   }
   if (const int result = ReadBoxHeader(&first, mCache)) return result;
   if (first.type != kBoxImageHeader) return kJP2KMissingImageHeader;
-  if (first.length != kImageHeaderBoxLength) return kJP2KBadBox;
+  if (!HoldsExactly(first, kImageHeaderSize)) return kJP2KBadBox;
   if (const int result = ReadImageHeader(Contents(first), mFormat)) return result;
   return ForEachOwnBox(box, box.headerLength + first.length, IsJP2HeaderPart,
                        [&](const BoxHeader& part) { return ReadJP2HeaderPart(part); });
@@ -252,7 +261,7 @@ int ReadFileFormat(JP2KFileFormat* format, JP2KCStmCache* cache, int* /*unused*/
 }
 
 int ReadJP2KSignature(uint64_t length, uint32_t headerLength, JP2KCStmCache* cache) {
-  if (length != sizeof kSignatureBox) return kJP2KBadBox;
+  if (!HoldsExactly(length, headerLength, kSignatureSize)) return kJP2KBadBox;
   BoxCursor box(length, headerLength, cache);
   return box.Long() == kSignature ? box.Finish() : box.Fail(kJP2KBadBox);
 }
@@ -268,7 +277,7 @@ int ReadFileTypeInfo(uint64_t length, uint32_t headerLength, JP2KCStmCache* cach
 int ReadResolutionBox(uint64_t length, JP2KFileFormat* format, JP2KCStmCache* cache) {
   return ForEachSubBox(length, kBoxHeaderSize, cache, [&](const BoxHeader& part) -> int {
     if (part.type != kBoxCaptureResolution) return SkipBox(part, cache);
-    if (part.length != kCaptureResolutionBoxLength) return kJP2KBadBox;
+    if (!HoldsExactly(part, kCaptureResolutionSize)) return kJP2KBadBox;
     return ReadCaptureResolution({part, cache}, *format);
   });
 }

@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "boxes/boxes.h"
 #include "support/fixture.h"
 
@@ -152,6 +154,41 @@ TEST_F(BoxReader, KeepsExtendedLengthsWhole) {
   Format huge;
   ASSERT_EQ(huge.Read(extended(beyond, "jp2c", {0xFF, 0x4F})), kJP2KAtCodestream);
   EXPECT_EQ(huge.codestreamLength, UINT32_MAX);
+}
+
+// The same box with an extended length.
+Bytes Extended(const Bytes& box) {
+  const Bytes contents(box.begin() + 8, box.end());
+  return U32(1) + Bytes(box.begin() + 4, box.begin() + 8) + U32(0) + U32(contents.size() + 16) + contents;
+}
+
+// Boxes of a fixed size are known by their contents, whatever form their length takes.
+TEST_F(BoxReader, TakesABoxOfAFixedSizeWithAnExtendedLength) {
+  const Bytes signature = Box("jP  ", {0x0D, 0x0A, 0x87, 0x0A});
+  const Bytes imageHeader = Ihdr();
+  const Bytes resolution = Box("resc", U16(2800) + U16(1) + U16(3) + U16(2) + Bytes{0, 0});
+  const Bytes longer = {0};
+  const struct {
+    const char* name;
+    Bytes bytes;
+    int result;
+    float resolutionY;
+  } cases[] = {
+      {"signature", Extended(signature) + Jp2h({}), kJP2KAtCodestream, 0},
+      {"image header", Box("jp2h", Extended(imageHeader) + Box("res ", resolution)), kJP2KAtCodestream, 2800},
+      {"capture resolution", Jp2h(Box("res ", Extended(resolution))), kJP2KAtCodestream, 2800},
+      {"long signature", Extended(signature + longer), kJP2KBadBox, 0},
+      {"long image header", Box("jp2h", Extended(imageHeader + longer)), kJP2KBadBox, 0},
+      {"short capture resolution", Jp2h(Box("res ", Extended(Box("resc", Bytes(9))))), kJP2KBadBox, 0},
+  };
+  for (const auto& test : cases) {
+    Format format;
+    ASSERT_EQ(format.Read(test.bytes + Codestream()), test.result) << test.name;
+    if (test.result != kJP2KAtCodestream) continue;
+    EXPECT_EQ(std::tuple(format.imageHeader->numComponents, format.imageHeader->width), std::tuple(3U, 20U))
+        << test.name;
+    EXPECT_EQ(format.resolutionY, test.resolutionY) << test.name;
+  }
 }
 
 // Some writers leave the length of the header box open. What follows its header boxes is the rest of the file.
