@@ -71,7 +71,8 @@ class FileReader {
   template <class IsOwn, class Reader>
   int ForEachOwnBox(const BoxHeader& box, uint64_t offset, IsOwn isOwn, Reader read);
   int ReadJP2Header(const BoxHeader& box);
-  int ReadJP2HeaderPart(const BoxHeader& box);
+  int ReadJP2HeaderPart(const BoxHeader& box, ComponentMapping& mapping);
+  int FinishJP2Header(JP2KColorSpec* lastBefore, ComponentMapping& mapping);
   int ReadLayerHeader(const BoxHeader& box);
   int ReadLayerHeaderPart(const BoxHeader& box, Layer& layer);
   int ReadColorGroup(const BoxHeader& box);
@@ -87,6 +88,11 @@ class FileReader {
     return kJP2KAtCodestream;
   }
   BoxCursor Contents(const BoxHeader& box) const { return {box, mCache}; }
+  // The colour specifications that follow `last`, an end of the list that it had, or null when it had none.
+  JP2KColorSpec* ColorSpecsAfter(JP2KColorSpec* last) const {
+    if (last != nullptr) return last->next;
+    return mFormat.colorSpecs != nullptr ? mFormat.colorSpecs->first : nullptr;
+  }
 
   JP2KFileFormat& mFormat;
   JP2KCStmCache* mCache;
@@ -183,15 +189,19 @@ int FileReader::ReadJP2Header(const BoxHeader& box) {
   if (first.type != kBoxImageHeader) return kJP2KMissingImageHeader;
   if (!HoldsExactly(first, kImageHeaderSize)) return kJP2KBadBox;
   if (const int result = ReadImageHeader(Contents(first), mFormat)) return result;
-  return ForEachOwnBox(box, box.headerLength + first.length, IsJP2HeaderPart,
-                       [&](const BoxHeader& part) { return ReadJP2HeaderPart(part); });
+
+  JP2KColorSpec* const lastBefore = mLastColorSpec;
+  ComponentMapping mapping;
+  const int result = ForEachOwnBox(box, box.headerLength + first.length, IsJP2HeaderPart,
+                                   [&](const BoxHeader& part) { return ReadJP2HeaderPart(part, mapping); });
+  return result != kJP2KOk ? result : FinishJP2Header(lastBefore, mapping);
 }
 
-int FileReader::ReadJP2HeaderPart(const BoxHeader& box) {
+int FileReader::ReadJP2HeaderPart(const BoxHeader& box, ComponentMapping& mapping) {
   switch (box.type) {
     case kBoxBitsPerComponent: return ReadBitsPerComponent(Contents(box), mFormat);
-    case kBoxPalette: mNumMappings = 0; return ReadPalette(Contents(box), mFormat);
-    case kBoxComponentMapping: return ReadComponentMapping(Contents(box), mFormat, &mNumMappings);
+    case kBoxPalette: return ReadPalette(Contents(box), mFormat);
+    case kBoxComponentMapping: return ReadComponentMapping(Contents(box), mapping);
     case kBoxColorSpec: return ReadColorSpec(Contents(box), mFormat, mLastColorSpec);
     case kBoxChannelDefinition:
       mDefinitionCoversImage = true;
@@ -199,6 +209,14 @@ int FileReader::ReadJP2HeaderPart(const BoxHeader& box) {
     case kBoxResolution: return ReadResolution(box);
     default: return SkipBox(box, mCache);
   }
+}
+
+// After 'ihdr' the boxes of 'jp2h' come in any order (ISO/IEC 15444-1 I.5.3), so what one box needs of another waits
+// until all have been read: a CIE space without parameters the depths of 'bpcc', and 'cmap' its palette. The channel
+// definition is checked against the palette at the codestream.
+int FileReader::FinishJP2Header(JP2KColorSpec* lastBefore, ComponentMapping& mapping) {
+  FillDefaultCIEParams(ColorSpecsAfter(lastBefore), *mFormat.imageHeader);
+  return mapping.IsRead() ? MapPaletteColumns(mapping, mFormat, &mNumMappings) : kJP2KOk;
 }
 
 int FileReader::ReadLayerHeader(const BoxHeader& box) {
@@ -224,9 +242,12 @@ int FileReader::ReadLayerHeaderPart(const BoxHeader& box, Layer& layer) {
 }
 
 int FileReader::ReadColorGroup(const BoxHeader& box) {
-  return ForEachSubBox(box.length, box.headerLength, mCache, [&](const BoxHeader& part) {
+  JP2KColorSpec* const lastBefore = mLastColorSpec;
+  const int result = ForEachSubBox(box.length, box.headerLength, mCache, [&](const BoxHeader& part) {
     return part.type == kBoxColorSpec ? ReadColorSpec(Contents(part), mFormat, mLastColorSpec) : SkipBox(part, mCache);
   });
+  if (result == kJP2KOk) FillDefaultCIEParams(ColorSpecsAfter(lastBefore), *mFormat.imageHeader);
+  return result;
 }
 
 int FileReader::ReadFragmentTable(const BoxHeader& box) {

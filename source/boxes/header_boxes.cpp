@@ -47,18 +47,24 @@ void ReadIlluminant(BoxCursor& box, JP2KCIEParams& cie) {
   }
 }
 
+// Without parameters the kind stays 0 until the defaults are known, which need the depths of the a and b channels.
 void ReadCIEParams(BoxCursor& box, const JP2KImageHeader& header, int kind, JP2KCIEParams& cie) {
-  cie.kind = kind;
   if (box.Remaining() > 0) {
+    cie.kind = kind;
     for (uint32_t* field : {&cie.rangeL, &cie.offsetL, &cie.rangeA, &cie.offsetA, &cie.rangeB, &cie.offsetB}) {
       *field = box.Long();
     }
     if (kind == kJP2KCIELab) ReadIlluminant(box, cie);
-  } else if (header.numComponents >= kCIEComponents) {
-    InitDefaultCIEParams(kind, &cie, BitDepth(header, 1), BitDepth(header, 2));
-  } else {
+  } else if (header.numComponents < kCIEComponents) {
     box.Fail(kJP2KBadBox);
   }
+}
+
+// The kind of a CIE space that still waits for its default parameters; else 0.
+int DefaultCIEKind(const JP2KColorSpec& spec) {
+  if (spec.method != kJP2KMethodEnumerated || spec.cie.kind != 0) return 0;
+  if (spec.colorSpace == kJP2KSpaceCIELab) return kJP2KCIELab;
+  return spec.colorSpace == kJP2KSpaceCIEJab ? kJP2KCIEJab : 0;
 }
 
 void ReadEnumeratedSpace(BoxCursor& box, JP2KFileFormat& format, JP2KColorSpec& spec) {
@@ -106,12 +112,10 @@ void ReadPaletteValues(BoxCursor& box, JP2KPalette& palette) {
 }
 
 // False unless each mapping reads a component, and each one through the palette has a slot and a column of its own.
-bool ReadMappings(BoxCursor& box, JP2KPalette& palette, uint32_t count, uint32_t numComponents) {
+bool CanFollow(const JP2KPalette& palette, uint32_t count, uint32_t numComponents) {
   bool isTaken[kMaxPaletteColumns] = {};
   for (uint32_t i = 0; i < count; ++i) {
-    palette.components[i] = box.Word();
-    palette.mappingTypes[i] = box.Byte();
-    const uint8_t column = palette.mappedColumns[i] = box.Byte();
+    const uint8_t column = palette.mappedColumns[i];
     if (palette.components[i] >= numComponents) return false;
     if (palette.mappingTypes[i] == kMappingDirect) continue;
     if (i >= palette.numColumns || column >= palette.numColumns || std::exchange(isTaken[column], true)) return false;
@@ -207,6 +211,14 @@ int ReadColorSpec(BoxCursor box, JP2KFileFormat& format, JP2KColorSpec*& last) {
   return box.Finish();
 }
 
+void FillDefaultCIEParams(JP2KColorSpec* first, const JP2KImageHeader& header) {
+  for (JP2KColorSpec* spec = first; spec != nullptr; spec = spec->next) {
+    if (const int kind = DefaultCIEKind(*spec)) {
+      InitDefaultCIEParams(kind, &spec->cie, BitDepth(header, 1), BitDepth(header, 2));
+    }
+  }
+}
+
 int ReadPalette(BoxCursor box, JP2KFileFormat& format) {
   ReleasePalette(format.palette);
   format.hasPalette = true;
@@ -222,22 +234,35 @@ int ReadPalette(BoxCursor box, JP2KFileFormat& format) {
   return box.Finish();
 }
 
-int ReadComponentMapping(BoxCursor box, JP2KFileFormat& format, uint32_t* numMappings) {
-  if (format.palette == nullptr) return box.Fail(kJP2KBadBox);
-  JP2KPalette& palette = *format.palette;
-  if (palette.components != nullptr) return box.Finish();
+int ReadComponentMapping(BoxCursor box, ComponentMapping& mapping) {
+  if (mapping.IsRead()) return box.Finish();
   if (box.Remaining() / kMappingEntrySize > kMaxChannels) return box.Fail(kJP2KBadBoxLength);
-  const auto count = static_cast<uint32_t>(box.Remaining() / kMappingEntrySize);
+  mapping.count = static_cast<uint32_t>(box.Remaining() / kMappingEntrySize);
 
-  // The record has no count of mappings, so a host goes by the number of columns.
-  const uint32_t capacity = std::max(count, palette.numColumns);
-  palette.components = NewZeroed<uint32_t>(capacity);
-  palette.mappingTypes = NewZeroed<uint8_t>(capacity);
-  palette.mappedColumns = NewZeroed<uint8_t>(capacity);
-  if (!ReadMappings(box, palette, count, format.imageHeader->numComponents)) return box.Fail(kJP2KBadBox);
-  ArrangeColumns(palette);
-  *numMappings = count;
+  // Room for each column of any palette: the record has no count of mappings, so a host goes by the number of columns.
+  const uint32_t capacity = std::max(mapping.count, kMaxPaletteColumns);
+  mapping.components = ScratchArray<uint32_t>(capacity);
+  mapping.types = ScratchArray<uint8_t>(capacity);
+  mapping.columns = ScratchArray<uint8_t>(capacity);
+  for (uint32_t i = 0; i < mapping.count; ++i) {
+    mapping.components[i] = box.Word();
+    mapping.types[i] = box.Byte();
+    mapping.columns[i] = box.Byte();
+  }
   return box.Finish();
+}
+
+int MapPaletteColumns(ComponentMapping& mapping, JP2KFileFormat& format, uint32_t* numMappings) {
+  if (format.palette == nullptr) return kJP2KBadBox;
+  JP2KPalette& palette = *format.palette;
+  if (palette.components != nullptr) return kJP2KOk;
+  palette.components = mapping.components.release();
+  palette.mappingTypes = mapping.types.release();
+  palette.mappedColumns = mapping.columns.release();
+  if (!CanFollow(palette, mapping.count, format.imageHeader->numComponents)) return kJP2KBadBox;
+  ArrangeColumns(palette);
+  *numMappings = mapping.count;
+  return kJP2KOk;
 }
 
 int ReadChannelDefinition(BoxCursor box, JP2KFileFormat& format, bool coversImage) {

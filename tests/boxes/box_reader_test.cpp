@@ -1,6 +1,10 @@
+#include <algorithm>
 #include <tuple>
+#include <vector>
 
+#include "boxes/box_types.h"
 #include "boxes/boxes.h"
+#include "boxes/color_spec.h"
 #include "support/fixture.h"
 
 using namespace boxes;
@@ -66,7 +70,8 @@ TEST_F(BoxReader, JudgesBoxes) {
       {"palette column of 38 bits", Jp2h(Box("pclr", U16(1) + Bytes{2, 37, 0xA5} + Bytes(10))), kJP2KAtCodestream},
       {"palette column of 39 bits", Jp2h(Box("pclr", U16(1) + Bytes{1, 38} + Bytes(5))), kJP2KBadBox},
       {"signed palette column of 128 bits", Jp2h(Box("pclr", U16(1) + Bytes{1, 0xFF} + Bytes(16))), kJP2KBadBox},
-      {"'cmap' before 'pclr'", Jp2h(Cmap(Mapping(0)) + Pclr()), kJP2KBadBox},
+      {"'cmap' without 'pclr'", Jp2h(Cmap(Mapping(0))), kJP2KBadBox},
+      {"mapping of no column before its palette", Jp2h(Cmap(Mapping(3)) + Pclr()), kJP2KBadBox},
       {"mapping of no component", Jp2h(Pclr() + Cmap({0, 3, 0, 0})), kJP2KBadBox},
       {"mapping of no column", Jp2h(Pclr() + Cmap(Mapping(3))), kJP2KBadBox},
       {"column mapped twice", Jp2h(Pclr() + Cmap(Mapping(1) + Mapping(1))), kJP2KBadBox},
@@ -207,6 +212,73 @@ TEST_F(BoxReader, ReadsTheBoxesOfASuperBoxWithoutALengthAsItsOwn) {
   EXPECT_TRUE(format.hasOpacity);
   EXPECT_EQ(format.numXMLBoxes, 1U);
   EXPECT_EQ(format.codestreamLength, 0U);
+}
+
+// What a header box says, as a list of numbers to compare.
+std::vector<uint32_t> HeaderValues(const JP2KFileFormat& format) {
+  const JP2KImageHeader& header = *format.imageHeader;
+  std::vector<uint32_t> values(header.bitsPerComponent, header.bitsPerComponent + header.numComponents);
+  for (const JP2KColorSpec& spec : ColorSpecsOf(format.colorSpecs)) {
+    const JP2KCIEParams& cie = spec.cie;
+    values.insert(values.end(), {spec.colorSpace, cie.kind, cie.rangeL, cie.offsetL, cie.rangeA, cie.offsetA,
+                                 cie.rangeB, cie.offsetB, cie.illuminantKind, cie.illuminant});
+  }
+  const JP2KPalette& palette = *format.palette;
+  for (uint32_t i = 0; i < palette.numColumns; ++i) {
+    values.insert(values.end(),
+                  {palette.depths[i], palette.components[i], palette.mappingTypes[i], palette.mappedColumns[i]});
+    values.insert(values.end(), palette.values[i], palette.values[i] + palette.numEntries);
+  }
+  const JP2KChannelDefinition& channels = *format.channelDefinition;
+  for (const uint32_t* field : {channels.channels, channels.types, channels.associations, channels.orderMap}) {
+    values.insert(values.end(), field, field + channels.count);
+  }
+  values.push_back(static_cast<uint32_t>(format.resolutionY));
+  return values;
+}
+
+// After 'ihdr' the boxes of 'jp2h' may come in any order (ISO/IEC 15444-1 I.5.3). Read forward only, the defaults of
+// a CIE space wait for the depths, and a component mapping for its palette.
+TEST_F(BoxReader, ReadsTheBoxesOfAHeaderInAnyOrder) {
+  const Bytes parts[] = {Box("bpcc", {7, 8, 10}),
+                         Colr(kJP2KSpaceCIELab),
+                         Box("pclr", U16(2) + Bytes{3, 7, 7, 7, 1, 2, 3, 4, 5, 6}),
+                         Cmap(Mapping(2) + Mapping(0) + Mapping(1)),
+                         ColorChannels({2, 0, 1}),
+                         Resc(U16(2800) + U16(1) + U16(3) + U16(2) + Bytes{0, 0})};
+  std::vector<size_t> order = {0, 1, 2, 3, 4, 5};
+  std::vector<uint32_t> inOrder;
+  do {
+    Bytes header = Ihdr(3, kDepthsDiffer);
+    for (const size_t part : order) header = header + parts[part];
+    CachedInput pipe(Box("jp2h", header) + Codestream(), CachedInput::kPipe);
+    Format format;
+    ASSERT_EQ(format.Read(&pipe.cache), kJP2KAtCodestream) << ::testing::PrintToString(order);
+    if (inOrder.empty()) {
+      inOrder = HeaderValues(format);
+      const JP2KCIEParams& cie = format.colorSpecs->first->cie;
+      EXPECT_EQ(std::tuple(cie.offsetA, cie.offsetB), std::tuple(1U << 8, (1U << 9) + (1U << 8))) << "9 and 11 bits";
+      EXPECT_EQ(BytesAt(format.palette->values[0], 2), (Bytes{3, 6}));
+      EXPECT_EQ(format.channelDefinition->orderMap[0], 2U);
+    }
+    EXPECT_EQ(HeaderValues(format), inOrder) << ::testing::PrintToString(order);
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// Of repeated boxes, the last palette counts, and the first mapping of the header box.
+TEST_F(BoxReader, MapsTheLastPaletteOfAHeaderByItsFirstMapping) {
+  const Bytes wide = Box("pclr", U16(1) + Bytes{3, 7, 7, 7, 1, 2, 3});
+  const Bytes narrow = Box("pclr", U16(1) + Bytes{2, 7, 7, 4, 5});
+  const Bytes first = Cmap(Mapping(1) + Mapping(0));
+  const Bytes second = Cmap(Mapping(0) + Mapping(1));
+  for (const Bytes& parts : {wide + first + narrow, first + narrow + second, narrow + first + second}) {
+    Format format;
+    ASSERT_EQ(format.Read(Jp2h(parts, 1) + Codestream()), kJP2KAtCodestream);
+    EXPECT_EQ(format.palette->numColumns, 2U);
+    ASSERT_NE(format.palette->mappedColumns, nullptr);
+    EXPECT_EQ(BytesAt(format.palette->mappedColumns, 2), (Bytes{1, 0}));
+    EXPECT_EQ(format.palette->values[0][0], 5);
+  }
 }
 
 TEST_F(BoxReader, AllocatesByTheDataAndNotByTheDeclaredLength) {
