@@ -38,7 +38,7 @@ int JP2KImageGetNumColorChannels(IJP2KImage* image);
  * files do. */
 int JP2KImageGetChannelIndex(IJP2KImage* image, int channel);
 /* A kJP2KChannel value: with a palette, that of the first channel that the component makes. kJP2KChannelUnspecified
- * also on failure. */
+ * for a component that the image does not have, and on failure. */
 int JP2KImageGetComponentType(IJP2KImage* image, int component);
 
 /* Whether there is an opacity channel at all, and whether there is one for the whole image. */

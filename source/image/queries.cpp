@@ -113,15 +113,18 @@ int IJP2KImage::GetNumColorChannels() const {
       std::count(definition->types, definition->types + definition->count, uint32_t{kJP2KChannelColor}));
 }
 
-// With a palette, the type of the first channel that the component makes.
+// With a palette, the type of the first channel that the component makes. Whatever the boxes or the options say of
+// channels, a component that the image does not have is of no type.
 int IJP2KImage::GetComponentType(int component) const {
-  if (const JP2KChannelDefinition* definition = DefinitionOf(Parameters())) {
+  const JP2KChannelDefinition* definition = DefinitionOf(Parameters());
+  if (component < 0 || component >= mNumComponents) return kJP2KChannelUnspecified;
+  if (definition != nullptr) {
     return FindEntry(
                definition,
                [&](const ChannelEntry& entry) { return ComponentOfChannel(*this, entry.channel, true) == component; })
         .type;
   }
-  if (mIsEncoder || component < 0) return kJP2KChannelUnspecified;
+  if (mIsEncoder) return kJP2KChannelUnspecified;
   // The colour space counts the first channels as colours. Without a palette each channel is its component, which
   // spares a walk over thousands of them for each.
   const int numColors = GetNumColChannelsFromColSpace();

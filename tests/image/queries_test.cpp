@@ -66,6 +66,41 @@ TEST_F(QueriesTest, TheColourSpaceTellsTheColourChannelsWithoutADefinition) {
   }
 }
 
+// Whatever the boxes or the options say of channels.
+TEST_F(QueriesTest, AComponentThatTheImageLacksIsOfNoType) {
+  image.mNumComponents = 1;
+  JP2KColorSpec spec{};
+  spec.method = kJP2KMethodRestrictedICC;
+  JP2KColorSpecList list{1, &spec};
+  parameters.colorSpecs = &list;
+  JP2KPalette palette{};
+  palette.numColumns = 2;
+  parameters.palette = &palette;
+  Define({0, 0, 0, kJP2KChannelOpacity}, {1, 2, 3, 0});
+  const struct {
+    const char* name;
+    bool isEncoder;
+    bool hasDefinition;
+    bool hasPalette;
+  } cases[] = {
+      {"a profile of three colours", false, false, false},
+      {"a definition of four channels", false, true, false},
+      {"a palette", false, false, true},
+      {"a palette and a definition", false, true, true},
+      {"an encoder's palette and definition", true, true, true},
+  };
+  for (const auto& test : cases) {
+    image.mIsEncoder = test.isEncoder;
+    parameters.hasChannelDefinition = test.hasDefinition;
+    parameters.hasPalette = test.hasPalette;
+    EXPECT_EQ(JP2KImageGetComponentType(&image, 0), kJP2KChannelColor) << test.name;
+    for (const int component : {-1, 1, 2, 3, 4}) {
+      EXPECT_EQ(JP2KImageGetComponentType(&image, component), kJP2KChannelUnspecified)
+          << test.name << ", component " << component;
+    }
+  }
+}
+
 TEST_F(QueriesTest, AChannelDefinitionOrdersColoursAndNamesOpacity) {
   Define({kJP2KChannelPremultipliedOpacity, 0, 0, 0}, {0, 3, 2, 1});
   for (const bool isEncoder : {false, true}) {
