@@ -13,7 +13,6 @@ namespace {
 constexpr int64_t kRunsToTheEnd = -1;
 
 // The contents of the boxes of a fixed size.
-constexpr uint32_t kSignatureSize = sizeof kSignature;
 constexpr uint32_t kImageHeaderSize = 14;
 constexpr uint32_t kCaptureResolutionSize = 10;
 constexpr uint32_t kBrandAndVersionSize = 8;
@@ -21,10 +20,9 @@ constexpr uint32_t kStandardFeatureSize = 2;
 constexpr uint32_t kFragmentSize = 14;
 
 // Whether a box holds `size` bytes after its header, which an extended length makes longer (ISO/IEC 15444-1 I.4).
-bool HoldsExactly(uint64_t length, uint32_t headerLength, uint32_t size) {
-  return length != 0 && length - headerLength == size;
+bool HoldsExactly(const BoxHeader& box, uint32_t size) {
+  return box.length != 0 && box.length - box.headerLength == size;
 }
-bool HoldsExactly(const BoxHeader& box, uint32_t size) { return HoldsExactly(box.length, box.headerLength, size); }
 
 // Only its form is checked: a decoder finds out for itself what it cannot do.
 int ReadReaderRequirements(BoxCursor box) {
@@ -256,14 +254,17 @@ int FileReader::ReadFragmentTable(const BoxHeader& box) {
   });
 }
 
-// With a palette, a channel definition describes the channels that the component mapping makes (ISO/IEC 15444-1
-// I.5.3.6): each of its channels must have a mapping, and that of 'jp2h' must cover them all, as it covers the
-// components of an image without one. Without a mapping, the palette's columns are the channels.
+// A channel definition describes the channels of the image (ISO/IEC 15444-1 I.5.3.6): with a palette those that the
+// component mapping makes, and without a mapping the palette's columns; else the components. Each of its channels
+// must exist, and that of 'jp2h' must cover them all. A compositing layer may take channels from other codestreams, so
+// its channels without a palette are left to the host.
 int FileReader::CheckChannelsAreMapped() const {
   const JP2KChannelDefinition* definition = mFormat.hasChannelDefinition ? mFormat.channelDefinition : nullptr;
-  if (!mFormat.hasPalette || definition == nullptr) return kJP2KOk;
-  const JP2KPalette& palette = *mFormat.palette;
-  const uint32_t numChannels = palette.components != nullptr ? mNumMappings : palette.numColumns;
+  if (definition == nullptr || (!mFormat.hasPalette && !mDefinitionCoversImage)) return kJP2KOk;
+  const JP2KPalette* palette = mFormat.hasPalette ? mFormat.palette : nullptr;
+  const uint32_t numChannels = palette == nullptr               ? mFormat.imageHeader->numComponents
+                               : palette->components != nullptr ? mNumMappings
+                                                                : palette->numColumns;
   const uint32_t* channels = definition->channels;
   const bool isMapped =
       std::all_of(channels, channels + definition->count, [&](uint32_t channel) { return channel < numChannels; });
@@ -281,8 +282,11 @@ int ReadFileFormat(JP2KFileFormat* format, JP2KCStmCache* cache, int* /*unused*/
   return FileReader(*format, cache).Read();
 }
 
+// The signature is the whole box, its length included (ISO/IEC 15444-1 I.5.1), so that a reader can tell a JP2 file by
+// its first 12 bytes: an extended length makes it no signature, as the check of those bytes finds on any stream that
+// can seek.
 int ReadJP2KSignature(uint64_t length, uint32_t headerLength, JP2KCStmCache* cache) {
-  if (!HoldsExactly(length, headerLength, kSignatureSize)) return kJP2KBadBox;
+  if (length != sizeof kSignatureBox) return kJP2KBadBox;
   BoxCursor box(length, headerLength, cache);
   return box.Long() == kSignature ? box.Finish() : box.Fail(kJP2KBadBox);
 }

@@ -81,6 +81,9 @@ TEST_F(BoxReader, JudgesBoxes) {
       {"'cdef' of no such channel", Jp2h(Box("cdef", {0, 1, 0, 1, 0, 0, 0, 1}), 1), kJP2KBadBox},
       {"channels in another order", Jp2h(ColorChannels({2, 0, 1})), kJP2KAtCodestream},
       {"a channel described twice", Jp2h(ColorChannels({0, 1, 1})), kJP2KBadBox},
+      {"a channel beyond the components", Jp2h(ColorChannels({0, 1, 2, 3})), kJP2KBadBox},
+      {"a layer's channel beyond the components, of another codestream", Jplh(ColorChannels({0, 1, 2, 3})),
+       kJP2KAtCodestream},
       {"a palette's channel described twice",
        Jp2h(Pclr() + Cmap(Mapping(0) + Mapping(1) + Mapping(2)) + ColorChannels({0, 1, 1}), 1), kJP2KBadBox},
       {"short 'resc'", Jp2h(Resc(Bytes(9))), kJP2KBadBox},
@@ -167,7 +170,7 @@ Bytes Extended(const Bytes& box) {
   return U32(1) + Bytes(box.begin() + 4, box.begin() + 8) + U32(0) + U32(contents.size() + 16) + contents;
 }
 
-// Boxes of a fixed size are known by their contents, whatever form their length takes.
+// Boxes of a fixed size are known by their contents, whatever form their length takes; but for the signature.
 TEST_F(BoxReader, TakesABoxOfAFixedSizeWithAnExtendedLength) {
   const Bytes signature = Box("jP  ", {0x0D, 0x0A, 0x87, 0x0A});
   const Bytes imageHeader = Ihdr();
@@ -179,9 +182,9 @@ TEST_F(BoxReader, TakesABoxOfAFixedSizeWithAnExtendedLength) {
     int result;
     float resolutionY;
   } cases[] = {
-      {"signature", Extended(signature) + Jp2h({}), kJP2KAtCodestream, 0},
       {"image header", Box("jp2h", Extended(imageHeader) + Box("res ", resolution)), kJP2KAtCodestream, 2800},
       {"capture resolution", Jp2h(Box("res ", Extended(resolution))), kJP2KAtCodestream, 2800},
+      {"signature, which is 12 bytes as they stand", Extended(signature) + Jp2h({}), kJP2KBadBox, 0},
       {"long signature", Extended(signature + longer), kJP2KBadBox, 0},
       {"long image header", Box("jp2h", Extended(imageHeader + longer)), kJP2KBadBox, 0},
       {"short capture resolution", Jp2h(Box("res ", Extended(Box("resc", Bytes(9))))), kJP2KBadBox, 0},

@@ -147,14 +147,15 @@ TEST_F(OutputTest, InterleavingTakesTheColorChannelsInTheirOrder) {
   }
 }
 
+// A colour that no channel is, here the second. A channel beyond the components is refused with the boxes.
 TEST_F(OutputTest, AChannelWithoutAComponentIsAnError) {
   const StreamSpec spec = WithComponents({{}, {}, {}});
+  TestDecoder decoder(Jp2File(spec, kJP2KSpaceSRGB, ChannelBox({0, 0, 1, 1, 0, 3, 2, 1, 0})));
+  decoder.Open();
+  EXPECT_EQ(ThrownCode([&] { decoder.DecodeTileInterleaved(0, 2, 8); }), kJP2KInvalidArgument);
   for (const Bytes& channels :
-       {ChannelBox({0, 0, 1, 1, 0, 2, 3, 0, 3, 2, 1, 0}), ChannelBox({0, 0, 1, 1, 0, 3, 2, 1, 0}),
-        ChannelBox({0, 0, 1, 1, 0, 2, 2, 0, 3, 3, 0, 4})}) {
-    TestDecoder decoder(Jp2File(spec, kJP2KSpaceSRGB, channels));
-    decoder.Open();
-    EXPECT_EQ(ThrownCode([&] { decoder.DecodeTileInterleaved(0, 2, 8); }), kJP2KInvalidArgument);
+       {ChannelBox({0, 0, 1, 1, 0, 2, 3, 0, 3, 2, 1, 0}), ChannelBox({0, 0, 1, 1, 0, 2, 2, 0, 3, 3, 0, 4})}) {
+    EXPECT_EQ(TestDecoder(Jp2File(spec, kJP2KSpaceSRGB, channels)).Init(), kJP2KBadBox);
   }
 }
 
