@@ -52,7 +52,9 @@ typedef struct JP2KClientData {
 } JP2KClientData;
 
 /* An encoder's options; inside a decoder's options, what the file says (the fields marked "read"). Defaults stand in
- * brackets. Box records and the comment are borrowed from the host. */
+ * brackets. Box records and the comment are borrowed from the host. The capture resolution is written in whole pixels
+ * per metre, exactly wherever the fraction and the power of ten of 'resc' can hold them (2,400 per inch, 94,488 per
+ * metre, as 47,244 / 5 x 10), else as nearly as they can. */
 typedef struct JP2KEncOpt {
   int width;                    /* Xsiz. Read. The encoder goes by `geometry`, not by these five fields. */
   int height;                   /* Ysiz. Read. */

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr float kInchesPerMetre = 39.37008F;
-constexpr float kMinPixelsPerMetre = 1;  // 'resc' counts whole pixels, over a denominator of 1.
+constexpr float kMinPixelsPerMetre = 1;  // 'resc' counts whole pixels.
 constexpr int kColorsOfRGB = 3;
 constexpr int kCIEComponents = 3;
 constexpr uint32_t kWholeImage = 0;
@@ -120,7 +120,8 @@ bool PaletteFitsTheImage(const JP2KPalette& palette, int numColors) {
   return true;
 }
 
-// 'resc' holds whole pixels per metre in a numerator and a power of ten, which take any finite float from 1 on.
+// 'resc' holds whole pixels per metre as a fraction and a power of ten, which come exactly or nearly to any finite
+// float from 1 on.
 bool IsResolution(float pixelsPerInch) {
   const float pixelsPerMetre = pixelsPerInch * kInchesPerMetre;
   return std::isfinite(pixelsPerMetre) && pixelsPerMetre >= kMinPixelsPerMetre;

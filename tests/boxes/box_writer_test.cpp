@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <string>
 #include <tuple>
@@ -129,18 +130,67 @@ TEST_F(BoxWriter, MapsEachExtraComponentAfterTheHostsMappings) {
   EXPECT_EQ(Format().Read(written), kJP2KAtCodestream);
 }
 
-TEST_F(BoxWriter, KeepsAnyResolutionWithinItsFields) {
+// A resolution of 'resc' across, as VRcN / VRcD x 10^VRcE is one down (ISO/IEC 15444-1 I.5.3.7.1).
+struct Fraction {
+  int numerator;
+  int denominator;
+  int exponent;
+
+  double Value() const { return static_cast<double>(numerator) / denominator * std::pow(10.0, exponent); }
+  bool operator==(const Fraction& other) const {
+    return std::tie(numerator, denominator, exponent) == std::tie(other.numerator, other.denominator, other.exponent);
+  }
+};
+
+Fraction AcrossIn(const Bytes& file) {
+  const Bytes type = Ascii("resc");
+  const auto fields = std::search(file.begin(), file.end(), type.begin(), type.end()) + type.size();
+  return {fields[4] << 8 | fields[5], fields[6] << 8 | fields[7], static_cast<int8_t>(fields[9])};
+}
+
+// The least distance of any value of the fields from `perMetre`, by trial of every denominator at every exponent at
+// which a fraction of the fields can come near.
+double LeastDistanceByTrial(double perMetre) {
+  double least = INFINITY;
+  for (int exponent = 0; std::pow(10.0, exponent) <= perMetre * UINT16_MAX; ++exponent) {
+    const double scale = std::pow(10.0, exponent);
+    for (int denominator = 1; denominator <= UINT16_MAX; ++denominator) {
+      const double numerator = std::clamp(std::round(perMetre * denominator / scale), 1.0, double{UINT16_MAX});
+      least = std::min(least, std::fabs(numerator / denominator * scale - perMetre));
+    }
+  }
+  return least;
+}
+
+// The host gives pixels per inch, of which 'resc' keeps whole pixels per metre. No fraction of the fields is exact for
+// 39,370,080 = 2^5 x 5 x 246,063, the primes 65,537 and 1,000,003, 16,777,264 = 2^4 x 1,048,579 and the largest.
+TEST_F(BoxWriter, WritesWholePixelsPerMetreExactlyWhereverTheFieldsCanHoldThem) {
   const struct {
     float perInch;
-    float perMetre;
-  } cases[] = {{72, 2834}, {1664, 65511}, {2400, 94480}, {1e6F, 3.937e7F}, {0.0254F, 1}, {8.6e36F, 3.3858e38F}};
+    double perMetre;
+    Fraction exact;  // All 0 where none is.
+  } cases[] = {
+      {0.0254F, 1, {1, 1, 0}},      {72, 2834, {2834, 1, 0}},       {1664, 65511, {65511, 1, 0}},
+      {2400, 94488, {47244, 5, 1}}, {4800, 188976, {47244, 25, 2}}, {1e6F, 39370080, {}},
+      {1664.65F, 65537, {}},        {25400.09F, 1000003, {}},       {426142.5F, 16777264, {}},
+      {8.6e36F, 3.3858268e38, {}},
+  };
   mOptions.hasResolution = 1;
   mOptions.resolutionY = 300;
   for (const auto& test : cases) {
+    SCOPED_TRACE(test.perInch);
     mOptions.resolutionX = test.perInch;
+    const Bytes file = Write();
+    const Fraction written = AcrossIn(file);
+    if (test.exact.denominator != 0) {
+      EXPECT_EQ(written, test.exact);
+    } else {
+      EXPECT_NEAR(std::fabs(written.Value() - test.perMetre), LeastDistanceByTrial(test.perMetre),
+                  test.perMetre * 1e-12);
+    }
     Format format;
-    ASSERT_EQ(format.Read(Write()), kJP2KAtCodestream);
-    EXPECT_FLOAT_EQ(format.resolutionX, test.perMetre);
+    ASSERT_EQ(format.Read(file), kJP2KAtCodestream);
+    EXPECT_FLOAT_EQ(format.resolutionX, static_cast<float>(written.Value()));
     EXPECT_EQ(format.resolutionY, 11811);
   }
 }

@@ -176,6 +176,28 @@ TEST_F(FileMetadata, AnnotationsReadBackEqual) {
   EXPECT_EQ(Bytes(comment.begin() + 2, comment.end()), mComment);
 }
 
+// 'resc' keeps whole pixels per metre, exactly where its fields can hold them: 2,400 pixels per inch, 94,488 per metre,
+// came back as 2,399.79 when only a numerator and a power of ten held them.
+TEST_F(FileMetadata, CaptureResolutionsReadBackInWholePixelsPerMetre) {
+  const struct {
+    float perInch;
+    float readBack;
+  } cases[] = {
+      {300, 11811 * 0.0254F},         {2400, 94488 * 0.0254F},
+      {4800, 188976 * 0.0254F},       {1664.65F, 65537 * 0.0254F},  // A prime, as near as the fields come.
+      {25400.09F, 1000000 * 0.0254F},  // 1,000,003, a prime, to which nothing nearer comes.
+  };
+  for (const auto& test : cases) {
+    TestDecoder decoder(Encode(MakeScene(8, 8), [&](JP2KEncOpt& options) {
+      options.hasResolution = 1;
+      options.resolutionX = options.resolutionY = test.perInch;
+    }));
+    decoder.Open();
+    EXPECT_NEAR(decoder.options->parameters->resolutionX, test.readBack, test.readBack * 1e-6) << test.perInch;
+    EXPECT_NEAR(decoder.options->parameters->resolutionY, test.readBack, test.readBack * 1e-6) << test.perInch;
+  }
+}
+
 // The signature and the file type lead, the requirements precede the header, and the codestream, which runs to the end
 // when the stream cannot seek, comes last.
 TEST_F(FileMetadata, BoxesComeInTheirOrder) {
