@@ -302,4 +302,42 @@ TEST_F(EncoderRefusal, OptionsAreSettledByTheFirstCallThatDependsOnThem) {
   }
 }
 
+// A transparency component that is a colour channel or the mask is refused, as options.h says, on every road: by either
+// initialisation, and by each call after an edit that puts it there. Once the edit is undone, the calls go on.
+TEST_F(EncoderRefusal, TransparencyInAColourOrTheMaskIsRefusedOnEveryRoad) {
+  const auto prepare = [](TestEncoder& encoder, int transparency) {
+    encoder.options->hasROI = encoder.options->hasTransparency = 1;
+    encoder.options->roiComponent = 3;
+    encoder.options->transparencyComponent = transparency;
+  };
+  const struct {
+    const char* before;
+    char refused;
+    const char* after;
+  } edits[] = {{"", 'C', "CE"}, {"", '0', "01E"}, {"", 'H', "Hab"}, {"C", 'E', "E"}, {"H", 'a', "ab"}};
+  const Picture source = MakeScene(20, 10, 5);  // Colour, the mask, transparency.
+  for (const int transparency : {0, 2, 3}) {
+    SCOPED_TRACE(transparency);
+    for (const bool legacy : {false, true}) {
+      TestEncoder encoder(source);
+      prepare(encoder, transparency);
+      EXPECT_EQ(legacy ? encoder.InitLegacy() : encoder.Init(), kJP2KInvalidArgument) << legacy;
+    }
+    for (const auto& edit : edits) {
+      SCOPED_TRACE(edit.refused);
+      TestEncoder encoder(source, 10, 10);
+      prepare(encoder, 4);
+      ASSERT_EQ(encoder.Init(), kJP2KOk);
+      for (const char call : std::string(edit.before)) ASSERT_EQ(Call(encoder.image.get(), call), kJP2KOk);
+      const size_t written = encoder.out.data.size();
+      encoder.options->transparencyComponent = transparency;
+      EXPECT_EQ(Call(encoder.image.get(), edit.refused), kJP2KInvalidArgument);
+      EXPECT_EQ(encoder.out.data.size(), written);
+      encoder.options->transparencyComponent = 4;
+      for (const char call : std::string(edit.after)) ASSERT_EQ(Call(encoder.image.get(), call), kJP2KOk);
+      EXPECT_EQ(Decode(encoder.out.data), (Picture{source[0], source[1], source[2], source[4]}));
+    }
+  }
+}
+
 }  // namespace
