@@ -34,8 +34,10 @@ extern "C" {
 #endif
 
 /* Opens `stream` for writing. `tempStream`, which must be able to read, write and seek, takes coded data that rate
- * control has no room for in its 12 MiB; with NULL that data stays in memory. `client` must have sample procedures. The
- * streams, the tables and the options must outlive the image.
+ * control has no room for in its 12 MiB; with NULL that data stays in memory. It must give back at each position the
+ * bytes last written there, which a file opened for appending does not; where it gives back others, the call that reads
+ * them fails with kJP2KOutOfMemory, as when the stream fails. `client` must have sample procedures. The streams, the
+ * tables and the options must outlive the image.
  *
  * Options that cannot be honoured are refused before a byte is written: with kJP2KOverflow a side above 32766 or more
  * than 65535 tiles; with kJP2KNotSupported sub-sampling, an origin other than 0, a depth above 20 bits, or a component

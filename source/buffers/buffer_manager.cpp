@@ -1,5 +1,7 @@
 #include "buffers/buffer_manager.h"
 
+#include <cstring>
+
 #include "base/scope_guards.h"
 #include "jp2k/result.h"
 
@@ -26,6 +28,34 @@ void Append(Node*& first, Node* node) {
 }
 
 int Room(const JP2KBufMgr::Fragment& fragment) { return fragment.size - fragment.used; }
+
+// A digest that any change of one word alters, and almost any other change too, at about the speed of a copy: for
+// each of eight lanes of 64-bit words, which the compiler takes together, a sum and a sum of sums, as in Fletcher's
+// checksum. The records that the encoder pages hold pointers, so a page must come back as it went out, or not at all.
+uint64_t Checksum(const uint8_t* bytes, int count) {
+  constexpr int kLanes = 8;
+  constexpr int kStride = kLanes * sizeof(uint64_t);
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;  // Odd, so that each step of the digest loses nothing.
+  uint64_t sums[kLanes] = {};
+  uint64_t sumsOfSums[kLanes] = {};
+  int offset = 0;
+  for (; offset + kStride <= count; offset += kStride) {
+    for (int lane = 0; lane < kLanes; ++lane) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes + offset + lane * sizeof word, sizeof word);
+      sums[lane] += word;
+      sumsOfSums[lane] += sums[lane];
+    }
+  }
+  uint64_t digest = static_cast<uint64_t>(count);
+  const auto take = [&](uint64_t value) { digest = (digest ^ value) * kMultiplier; };
+  for (int lane = 0; lane < kLanes; ++lane) {
+    take(sums[lane]);
+    take(sumsOfSums[lane]);
+  }
+  for (; offset < count; ++offset) take(bytes[offset]);
+  return digest;
+}
 
 bool OpenStream(JP2KCodeStm*& codeStream, void* stream, JP2KStreamProcsEx* procs, JP2KStmOpenMode mode) {
   codeStream = NewZeroed<JP2KCodeStm>();
@@ -216,6 +246,7 @@ int JP2KBufMgr::ActivateFragment(FragmentList* list, Fragment* fragment, bool re
 bool JP2KBufMgr::WriteWindow(const FragmentList& list) {
   if (mWriteStream == nullptr) return false;
   Fragment& fragment = *list.current;
+  fragment.checksum = Checksum(list.window, fragment.used);
   if (fragment.streamPosition == kNeverWritten) {
     // What the unused part holds is nothing for the host to keep.
     JP2KMemset(list.window + fragment.used, 0, Room(fragment));
@@ -229,13 +260,15 @@ bool JP2KBufMgr::WriteWindow(const FragmentList& list) {
 }
 
 // The visit to the end, and the question where that is, which the code stream asks with it, make a host that buffers
-// its reads notice what the other handle has written since.
+// its reads notice what the other handle has written since. A host that gives back other bytes, such as a file opened
+// for appending, which puts each later copy at the end and gives back the first, fails as a broken stream does.
 bool JP2KBufMgr::ReadWindow(const FragmentList& list, const Fragment& fragment) {
   if (mReadStream->seek(kJP2KSeekStart, fragment.streamPosition) < 0 || mReadStream->seek(kJP2KSeekEnd, 0) < 0) {
     return false;
   }
   return mReadStream->seek(kJP2KSeekStart, fragment.streamPosition) >= 0 &&
-         mReadStream->ReadFully(list.window, list.windowSize) == list.windowSize;
+         mReadStream->ReadFully(list.window, list.windowSize) == list.windowSize &&
+         Checksum(list.window, fragment.used) == fragment.checksum;
 }
 
 int JP2KBufMgr::RecordStreamFailure() {

@@ -12,6 +12,7 @@ struct __jp2kbuffragmentrec__ {
   int index;
   int64_t streamPosition;  // Of its copy in the temporary stream; -1 until it is first written out.
   int used;
+  uint64_t checksum;  // Of the used bytes of its copy, to which they must come back.
   __jp2kbuffragmentrec__* previous;
   __jp2kbuffragmentrec__* next;
 };
@@ -36,8 +37,8 @@ struct __jp2kbuftype__ {
   __jp2kbuftype__* next;
 };
 
-// Buffers are cut from fragments and live until Die. Once the temporary stream has failed, AllocBuf and LockBuf answer
-// null until then.
+// Buffers are cut from fragments and live until Die. Once the temporary stream has failed, or has given back other
+// bytes than were written, AllocBuf and LockBuf answer null until then.
 class JP2KBufMgr {
  public:
   using BufferType = __jp2kbuftype__;
@@ -77,7 +78,7 @@ class JP2KBufMgr {
 
   int AddNewFragment(FragmentList* list);
   // Empties the window, saving what has changed; and brings a fragment into it. Both return 0, or
-  // kJP2KInvalidArgument if the temporary stream fails.
+  // kJP2KInvalidArgument if the temporary stream fails or gives back other bytes than were written.
   int CacheFragment(FragmentList* list);
   int ActivateFragment(FragmentList* list, Fragment* fragment, bool readOnly);
   void FreeBufferType(BufferType* bufferType);

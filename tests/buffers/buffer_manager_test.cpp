@@ -78,6 +78,34 @@ TEST_F(PagedBuffers, EveryFailureOfTheStreamIsRefusedAndNoneGivesWrongBytes) {
   EXPECT_FALSE(Exercise(&mTemp, 60));
 }
 
+// A stream that gives back other bytes than were written is refused as a failing one is: a file opened for appending,
+// which puts each later copy of a page at the end and gives back the first, and a stream of which any used byte
+// changes. Bytes that no buffer holds may change.
+TEST_F(PagedBuffers, AStreamThatGivesBackOtherBytesIsRefused) {
+  mTemp.appends = true;
+  EXPECT_FALSE(Exercise(&mTemp, 1500));
+
+  for (const size_t changed : {0, 59, 60, 99}) {
+    SCOPED_TRACE(changed);
+    MemoryStream temp;
+    SetUpManager(&temp);
+    JP2KBufID_I second{};
+    ASSERT_NE(JP2KAllocCdataBuf(60, &mId), nullptr);
+    std::fill_n(static_cast<uint8_t*>(JP2KLockBuf(&mId, false)), 60, 7);
+    ASSERT_NE(JP2KAllocCdataBuf(kPageSize, &second), nullptr);  // The first page goes out.
+    temp.data.at(changed) ^= 1;
+    const auto* bytes = static_cast<const uint8_t*>(JP2KLockBuf(&mId, true));
+    if (changed < 60) {
+      EXPECT_EQ(bytes, nullptr);
+      EXPECT_EQ(JP2KAllocCdataBuf(1, &second), nullptr);
+    } else {
+      ASSERT_NE(bytes, nullptr);
+      EXPECT_TRUE(std::all_of(bytes, bytes + 60, [](uint8_t byte) { return byte == 7; }));
+    }
+    bMgr.Die();
+  }
+}
+
 TEST_F(PagedBuffers, StreamFailureIsFinal) {
   SetUpManager(&mTemp);
   JP2KBufID_I other{};

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "buffers/buffer_manager.h"
 #include "support/codec.h"
 #include "support/fixture.h"
 
@@ -197,6 +198,56 @@ TEST_F(EncoderHost, ABrokenTemporaryStreamFailsTheEncodeAndLeaksNothing) {
   encoder.temporary.read.FailAt(1, /*persistent=*/true);
   EXPECT_NE(InitAndEncode(encoder, false), kJP2KOk);
   EXPECT_TRUE(encoder.temporary.read.struck());
+}
+
+// Rate control, on pages that hold a few code-blocks, so that each page is written out and read back many times.
+int InitSpilling(TestEncoder& encoder) {
+  encoder.options->rateMode = kJP2KRateQuality;
+  if (const int result = encoder.Init()) return result;
+  for (const int type : {kCodedDataBuffer, kHullBuffer, kCodeBlockInfoBuffer}) bMgr.ChangeMaxBufSize(type, 1000);
+  return kJP2KOk;
+}
+
+// A temporary stream must give back the bytes that were written. One opened for appending puts each rewritten page at
+// the end and gives back the stale one, which once crashed the search of rate control, or left a worse picture; now the
+// encode fails as with a broken stream.
+TEST_F(EncoderHost, ATemporaryStreamThatGivesBackStalePagesFailsTheEncode) {
+  for (const std::string calls : {"CE", "CCE"}) {
+    SCOPED_TRACE(calls);
+    TestEncoder encoder(MakeNoise(96, 96), 32, 32);
+    encoder.temporary.appends = true;
+    ASSERT_EQ(InitSpilling(encoder), kJP2KOk);
+    int result = kJP2KOk;
+    for (const char call : calls) {
+      result = call == 'C' ? JP2KImageCompressImage(encoder.image.get())
+                           : JP2KImageEncodeImage(encoder.image.get(), 50, nullptr, nullptr);
+      if (result != kJP2KOk) break;
+    }
+    EXPECT_EQ(result, kJP2KOutOfMemory);
+  }
+}
+
+// Whichever byte of the temporary stream changes after compression, the encode fails, or it writes the same file.
+TEST_F(EncoderHost, ATemporaryStreamWhoseBytesChangeFailsTheEncodeOrChangesNothing) {
+  constexpr int kChanges = 24;
+  const auto encode = [](int change) {
+    TestEncoder encoder(MakeNoise(96, 96), 32, 32);
+    EXPECT_EQ(InitSpilling(encoder), kJP2KOk);
+    EXPECT_EQ(JP2KImageCompressImage(encoder.image.get()), kJP2KOk);
+    Bytes& spilled = encoder.temporary.data;
+    if (change >= 0) spilled.at(spilled.size() * change / kChanges + change) ^= 0x10;
+    const int result = JP2KImageEncodeImage(encoder.image.get(), 50, nullptr, nullptr);
+    return std::pair(result, encoder.out.data);
+  };
+  const auto honest = encode(-1);
+  ASSERT_EQ(honest.first, kJP2KOk);
+  int refused = 0;
+  for (int change = 0; change < kChanges; ++change) {
+    const auto [result, file] = encode(change);
+    refused += result == kJP2KOutOfMemory ? 1 : 0;
+    EXPECT_TRUE(result == kJP2KOutOfMemory || (result == kJP2KOk && file == honest.second)) << change;
+  }
+  EXPECT_GT(refused, kChanges / 2);
 }
 
 TEST_F(EncoderHost, InitialisationTakesLittleMemoryHoweverLargeTheImage) {

@@ -171,6 +171,7 @@ int Write(void* handle, const unsigned char* buffer, unsigned int wanted) {
   auto& [stream, position] = *static_cast<StreamHandle*>(handle);
   const bool struck = stream->write.Strikes();
   if (Exhausted(stream) || (struck && !stream->overclaims)) return -1;
+  if (stream->appends) position = stream->data.size();
   const size_t count = std::min(size_t{wanted}, stream->capacity - std::min(position, stream->capacity));
   if (count == 0) return struck ? Overclaimed(wanted) : 0;
   stream->data.resize(std::max(stream->data.size(), position + count));

@@ -89,6 +89,7 @@ struct MemoryStream {
   int64_t seekSkew = 0;          // Is added to the position that a seek which succeeds returns.
   int64_t tellSkew = 0;          // Is added to the position that tell returns.
   bool overclaims = false;       // A struck read or write does its work, and claims a byte more than it was asked for.
+  bool appends = false;          // Each write goes to the end, as in a file opened for appending.
 
   // After this many calls of Read, Write, Seek and Tell every one fails, so that a library that would go on asking
   // fails its test instead of hanging it.
