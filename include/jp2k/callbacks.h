@@ -23,10 +23,11 @@ enum { kJP2KSeekCurrent = 0, kJP2KSeekStart = 1, kJP2KSeekEnd = 2 };
 
 /* The host's stream procedures. All nine are required. A `stream` is the pointer that the host gave to the library; a
  * `handle` is what OpenStm returned for it, and has a position of its own that starts at 0. The encoder's temporary
- * stream is open twice at once, and what is written through one handle must be readable through the other. An answer
- * that breaks these promises counts as a failure of the stream: a seek that returns another position than the one
- * asked for (fseek returns 0), a seek to the end that TellStmPosition contradicts, or a read or write that claims more
- * bytes than `count`.
+ * stream is open twice at once, and what is written through one handle must be readable through the other, at the
+ * position where it was written. An answer that breaks these promises counts as a failure of the stream: a seek that
+ * returns another position than the one asked for (fseek returns 0), a seek to the end that TellStmPosition
+ * contradicts, a read or write that claims more bytes than `count`, or a temporary stream that gives back other bytes
+ * than were last written there (as a file opened for appending does).
  *
  * A file that is cut short makes a decoder seek beyond the end of its data. The host may go there, as fseek does, and
  * read nothing there; stop at the end and return that position; or fail the seek. For the last two the library asks

@@ -47,6 +47,7 @@ inline constexpr uint8_t kDepthsDiffer = 0xFF;  // BPC of 'ihdr' when 'bpcc' fol
 inline constexpr int kUUIDSize = 16;
 inline constexpr uint32_t kMaxPaletteEntries = 1024;
 inline constexpr uint32_t kMaxPaletteColumns = 255;
+inline constexpr uint32_t kMaxPaletteDepth = 38;  // Bits of a palette column (ISO/IEC 15444-1 I.5.3.4).
 inline constexpr uint32_t kMaxChannels = 65535;
 inline constexpr int kMappingDirect = 0;
 inline constexpr int kMappingPalette = 1;

@@ -19,7 +19,6 @@ constexpr float kMinPixelsPerMetre = 1;  // 'resc' counts whole pixels.
 constexpr int kColorsOfRGB = 3;
 constexpr int kCIEComponents = 3;
 constexpr uint32_t kWholeImage = 0;
-constexpr uint32_t kMaxPaletteDepth = 38;  // Bits of a palette column (ISO/IEC 15444-1 I.5.3.4).
 
 // ---- What the host supplies ----
 

@@ -15,7 +15,6 @@ namespace {
 constexpr uint32_t kMappingEntrySize = 4;
 constexpr uint32_t kChannelEntrySize = 6;
 constexpr uint32_t kCIEComponents = 3;
-constexpr uint32_t kMaxPaletteDepth = 38;  // Bits of a palette column (ISO/IEC 15444-1 I.5.3.4).
 
 void SetDepth(JP2KImageHeader& header, uint32_t component, int depth) {
   header.bitsPerComponent[component] = depth & kDepthMask;

@@ -12,9 +12,9 @@ struct __jp2kbuffragmentrec__ {
   int index;
   int64_t streamPosition;  // Of its copy in the temporary stream; -1 until it is first written out.
   int used;
-  uint64_t checksum;  // Of the used bytes of its copy, to which they must come back.
   __jp2kbuffragmentrec__* previous;
   __jp2kbuffragmentrec__* next;
+  uint64_t checksum;  // Of the used bytes of its copy, to which they must come back.
 };
 
 // The storage of one buffer type.
