@@ -74,7 +74,7 @@ typedef struct JP2KEncOpt {
   int numColorChannels;      /* [all] The components from this index on are extra channels. */
   int hasTransparency;       /* [0] One of the extra channels is transparency. */
   int codeTransparency;      /* [1] Write that channel. */
-  int transparencyComponent; /* Its index; a colour channel or the mask is refused with kJP2KInvalidArgument. */
+  int transparencyComponent; /* Its index; with hasTransparency a colour channel or the mask is kJP2KInvalidArgument. */
   int transparencyType;      /* [kJP2KChannelOpacity] Or kJP2KChannelPremultipliedOpacity; nothing else. */
   int componentTransform;    /* [0] Decorrelate the first three colour channels (RCT or ICT). Read. */
 
