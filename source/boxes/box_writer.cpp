@@ -1,15 +1,12 @@
 #include "boxes/box_writer.h"
 
-#include <algorithm>
-#include <cmath>
 #include <initializer_list>
-#include <limits>
-#include <utility>
 
 #include "boxes/box_builder.h"
 #include "boxes/box_types.h"
 #include "boxes/color_spec.h"
 #include "boxes/reader_requirements.h"
+#include "boxes/resolution_fraction.h"
 
 namespace {
 
@@ -136,112 +133,9 @@ void WriteChannelDefinition(JP2KEncDataMgr* out, const JP2KChannelDefinition& de
 
 // ---- 'res ' ----
 
-constexpr double kMaxField = UINT16_MAX;  // VRcN, VRcD, HRcN and HRcD (ISO/IEC 15444-1 I.5.3.7.1).
-constexpr int kMaxExponent = INT8_MAX;    // VRcE and HRcE are signed bytes.
-
-// numerator / denominator x 10^exponent pixels per metre.
-struct Resolution {
-  double numerator;
-  double denominator;
-  int exponent;
-};
-
-// A whole number as rest x 2^twos x 5^fives, with a rest that neither 2 nor 5 divides.
-struct Factored {
-  double rest;
-  int twos;
-  int fives;
-};
-
-Factored FactorTensOut(double whole) {
-  int binaryExponent = 0;
-  const int mantissaBits = std::numeric_limits<double>::digits;
-  Factored factored{std::ldexp(std::frexp(whole, &binaryExponent), mantissaBits), binaryExponent - mantissaBits, 0};
-  for (; std::fmod(factored.rest, 2) == 0; factored.rest /= 2) ++factored.twos;
-  for (; std::fmod(factored.rest, 5) == 0; factored.rest /= 5) ++factored.fives;
-  return factored;
-}
-
-// The lowest terms of P / 10^E are P's factors beyond E twos and E fives over the twos and fives that P lacks. The
-// denominator only grows with E, and past the fields no fraction is exact.
-bool FindExact(double pixelsPerMetre, Resolution& found) {
-  const Factored factored = FactorTensOut(pixelsPerMetre);
-  for (int exponent = 0; exponent <= kMaxExponent; ++exponent) {
-    const double denominator =
-        std::ldexp(std::pow(5.0, std::max(exponent - factored.fives, 0)), std::max(exponent - factored.twos, 0));
-    if (denominator > kMaxField) return false;
-    const double numerator = std::ldexp(factored.rest * std::pow(5.0, std::max(factored.fives - exponent, 0)),
-                                        std::max(factored.twos - exponent, 0));
-    if (numerator <= kMaxField) {
-      found = {numerator, denominator, exponent};
-      return true;
-    }
-  }
-  return false;
-}
-
-double ValueOf(const Resolution& resolution) {
-  return resolution.numerator / resolution.denominator * std::pow(10.0, resolution.exponent);
-}
-
-bool Fits(const Resolution& resolution) {
-  return resolution.numerator <= kMaxField && resolution.denominator <= kMaxField;
-}
-
-// A value of 0, or no denominator, says nothing.
-bool IsNearer(const Resolution& candidate, const Resolution& other, double target) {
-  const auto isUsable = [](const Resolution& each) { return each.numerator >= 1 && each.denominator >= 1; };
-  const auto distance = [&](const Resolution& each) { return std::fabs(each.numerator / each.denominator - target); };
-  return isUsable(candidate) && (!isUsable(other) || distance(candidate) < distance(other));
-}
-
-// How often `step` can be added to `from` within a field.
-double StepsWithin(double from, double step) { return step > 0 ? std::floor((kMaxField - from) / step) : kMaxField; }
-
-// The best approximation of `target` by a fraction of the fields: the last convergent of its continued fraction that
-// fits into them, or the largest semiconvergent after it that fits.
-Resolution NearestFraction(double target, int exponent) {
-  Resolution before{0, 1, exponent};
-  Resolution last{1, 0, exponent};
-  for (double rest = target;;) {
-    const double term = std::floor(rest);
-    const Resolution next{term * last.numerator + before.numerator, term * last.denominator + before.denominator,
-                          exponent};
-    if (!Fits(next)) break;
-    before = std::exchange(last, next);
-    if (rest == term) break;
-    rest = 1 / (rest - term);
-  }
-  const double steps =
-      std::min(StepsWithin(before.numerator, last.numerator), StepsWithin(before.denominator, last.denominator));
-  const Resolution between{before.numerator + steps * last.numerator, before.denominator + steps * last.denominator,
-                           exponent};
-  return IsNearer(between, last, target) ? between : last;
-}
-
-// Over the exponents at which some fraction of the fields comes near: from the value itself down to the smallest.
-Resolution FindNearest(double pixelsPerMetre) {
-  Resolution best{kMaxField, 1, 0};
-  for (int exponent = 0; exponent <= kMaxExponent; ++exponent) {
-    const double target = pixelsPerMetre / std::pow(10.0, exponent);
-    if (target < 1 / kMaxField) break;
-    const Resolution candidate = NearestFraction(target, exponent);
-    if (std::fabs(ValueOf(candidate) - pixelsPerMetre) < std::fabs(ValueOf(best) - pixelsPerMetre)) best = candidate;
-  }
-  return best;
-}
-
-// Whole pixels per metre, exactly where the fields can hold them, else as near as they can. The option checks have
-// made the value finite and at least 1.
-Resolution ToResolution(float pixelsPerMetre) {
-  const double whole = std::floor(double{pixelsPerMetre});
-  Resolution resolution{};
-  return FindExact(whole, resolution) ? resolution : FindNearest(whole);
-}
-
 void WriteResolution(JP2KEncDataMgr* out, const JP2KFileFormat& format) {
-  const Resolution down = ToResolution(format.resolutionY);
-  const Resolution across = ToResolution(format.resolutionX);
+  const ResolutionFraction down = ToResolutionFraction(format.resolutionY);
+  const ResolutionFraction across = ToResolutionFraction(format.resolutionX);
   const BoxBuilder superBox(out, kBoxResolution);
   BoxBuilder box(out, kBoxCaptureResolution);
   box.Word(static_cast<uint32_t>(down.numerator));
