@@ -1,8 +1,8 @@
 #include "boxes/resolution_fraction.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
