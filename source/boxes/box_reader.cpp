@@ -1,6 +1,7 @@
 #include "boxes/box_reader.h"
 
 #include <algorithm>
+#include <bitset>
 
 #include "boxes/box_cursor.h"
 #include "boxes/header_boxes.h"
@@ -254,10 +255,18 @@ int FileReader::ReadFragmentTable(const BoxHeader& box) {
   });
 }
 
+// Whether each of the first `numChannels` channels has an entry, or more than one: an entry may be repeated, and a
+// channel may be the opacity of several colours. All of the definition's channels lie below `numChannels`.
+bool DescribesEach(const JP2KChannelDefinition& definition, uint32_t numChannels) {
+  std::bitset<kMaxChannels> isDescribed;
+  for (uint32_t i = 0; i < definition.count; ++i) isDescribed.set(definition.channels[i]);
+  return isDescribed.count() == numChannels;
+}
+
 // A channel definition describes the channels of the image (ISO/IEC 15444-1 I.5.3.6): with a palette those that the
 // component mapping makes, and without a mapping the palette's columns; else the components. Each of its channels
-// must exist, and that of 'jp2h' must cover them all. A compositing layer may take channels from other codestreams, so
-// its channels without a palette are left to the host.
+// must exist, and that of 'jp2h' must describe them all. A compositing layer may take channels from other
+// codestreams, so its channels without a palette are left to the host.
 int FileReader::CheckChannelsAreMapped() const {
   const JP2KChannelDefinition* definition = mFormat.hasChannelDefinition ? mFormat.channelDefinition : nullptr;
   if (definition == nullptr || (!mFormat.hasPalette && !mDefinitionCoversImage)) return kJP2KOk;
@@ -268,8 +277,8 @@ int FileReader::CheckChannelsAreMapped() const {
   const uint32_t* channels = definition->channels;
   const bool isMapped =
       std::all_of(channels, channels + definition->count, [&](uint32_t channel) { return channel < numChannels; });
-  const bool isCovered = !mDefinitionCoversImage || definition->count >= numChannels;
-  return isMapped && isCovered ? kJP2KOk : kJP2KBadBox;
+  if (!isMapped) return kJP2KBadBox;
+  return !mDefinitionCoversImage || DescribesEach(*definition, numChannels) ? kJP2KOk : kJP2KBadBox;
 }
 
 int FileReader::ReadResolution(const BoxHeader& box) {

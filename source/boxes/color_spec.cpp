@@ -53,14 +53,21 @@ uint32_t PlaceColorChannels(JP2KChannelDefinition& definition) {
   return numColors;
 }
 
+// The slots after the colours take the other channels that the entries describe, in ascending order, and all ones
+// where a channel is described more than once and they run out.
 void PlaceOtherChannels(JP2KChannelDefinition& definition, uint32_t numColors) {
-  std::bitset<kMaxChannels> isColor;
+  std::bitset<kMaxChannels> isOther;
+  for (uint32_t i = 0; i < definition.count; ++i) {
+    if (definition.channels[i] < kMaxChannels) isOther.set(definition.channels[i]);
+  }
   for (uint32_t slot = 0; slot < numColors; ++slot) {
-    if (definition.orderMap[slot] < kMaxChannels) isColor[definition.orderMap[slot]] = true;
+    if (definition.orderMap[slot] < kMaxChannels) isOther.reset(definition.orderMap[slot]);
   }
-  for (uint32_t channel = 0, slot = numColors; slot < definition.count; ++channel) {
-    if (channel >= kMaxChannels || !isColor[channel]) definition.orderMap[slot++] = channel;
+  uint32_t slot = numColors;
+  for (uint32_t channel = 0; channel < kMaxChannels && slot < definition.count; ++channel) {
+    if (isOther.test(channel)) definition.orderMap[slot++] = channel;
   }
+  std::fill(definition.orderMap + slot, definition.orderMap + definition.count, kNoChannel);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "boxes/header_boxes.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -130,6 +129,37 @@ void ArrangeColumns(JP2KPalette& palette) {
     if (palette.mappingTypes[i] != kMappingDirect) std::swap(palette.values[i], columns[palette.mappedColumns[i]]);
   }
   for (uint8_t*& unused : columns) Release(unused);
+}
+
+// ---- 'cdef' (I.5.3.6) ----
+
+// Keeps the first of the entries that repeat one another word for word, as a writer may repeat the description of a
+// channel: each counts once, so that a colour written twice is still one colour. The fields have 16 bits, so an entry
+// and its index make one key.
+void DropRepeatedEntries(JP2KChannelDefinition& definition) {
+  constexpr int kFieldBits = 16;
+  const uint32_t count = definition.count;
+  if (count < 2) return;
+  ScratchArray<uint64_t> keys(count, kUncleared);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t entry = uint64_t{definition.channels[i]} << (2 * kFieldBits) |
+                           uint64_t{definition.types[i]} << kFieldBits | definition.associations[i];
+    keys[i] = entry << kFieldBits | i;
+  }
+  std::sort(keys.begin(), keys.end());
+  ScratchArray<uint8_t> isRepeated(count);
+  for (uint32_t k = 1; k < count; ++k) {
+    if (keys[k] >> kFieldBits == keys[k - 1] >> kFieldBits) isRepeated[keys[k] & 0xFFFF] = 1;
+  }
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (isRepeated[i] != 0) continue;
+    definition.channels[kept] = definition.channels[i];
+    definition.types[kept] = definition.types[i];
+    definition.associations[kept] = definition.associations[i];
+    ++kept;
+  }
+  definition.count = kept;
 }
 
 // ---- 'opct' (ISO/IEC 15444-2 M.11.7.6) ----
@@ -270,16 +300,13 @@ int ReadChannelDefinition(BoxCursor box, JP2KFileFormat& format, bool coversImag
   if (count * kChannelEntrySize > box.Remaining()) return box.Fail(kJP2KBadBoxLength);
 
   JP2KChannelDefinition* definition = NewChannelDefinition(&format, count);
-  std::bitset<kMaxChannels> isDescribed;
   for (int i = 0; i < count && !box.Failed(); ++i) {
-    const uint32_t channel = definition->channels[i] = box.Word();
+    definition->channels[i] = box.Word();
     definition->types[i] = box.Word();
     definition->associations[i] = box.Word();
-    if (!coversImage) continue;
-    // A channel described twice leaves another out (ISO/IEC 15444-1 I.5.3.6).
-    if (channel >= count || isDescribed.test(channel)) return box.Fail(kJP2KBadBox);
-    isDescribed.set(channel);
+    if (coversImage && definition->channels[i] >= count) return box.Fail(kJP2KBadBox);
   }
+  if (!box.Failed()) DropRepeatedEntries(*definition);
   BuildChannelIndexMap(definition);
   return box.Finish();
 }

@@ -33,7 +33,9 @@ int ReadComponentMapping(BoxCursor box, ComponentMapping& mapping);
 // number of entries. A palette that has a mapping keeps it: only the first one counts.
 int MapPaletteColumns(ComponentMapping& mapping, JP2KFileFormat& format, uint32_t* numMappings);
 
-// That of 'jp2h' has to describe each channel of the image once; that of a compositing layer need not.
+// Of entries that repeat one another word for word only the first is kept. Of 'jp2h', every channel lies below the
+// number of entries, which are at least as many as the components, and the box reader checks at the codestream that
+// each channel of the image is described, once or more. That of a compositing layer need not.
 int ReadChannelDefinition(BoxCursor box, JP2KFileFormat& format, bool coversImage);
 int ReadOpacity(BoxCursor box, JP2KFileFormat& format);
 int ReadCaptureResolution(BoxCursor box, JP2KFileFormat& format);

@@ -147,6 +147,37 @@ TEST_F(OutputTest, InterleavingTakesTheColorChannelsInTheirOrder) {
   }
 }
 
+// A definition may describe a channel more than once, as long as it describes each: here the first component is the
+// opacity of two colours, and the blue of an RGB image is written twice.
+TEST_F(OutputTest, AChannelMayBeDescribedTwice) {
+  const StreamSpec five = WithComponents({{}, {}, {}, {}, {}});
+  TestDecoder decoder(
+      Jp2File(five, kJP2KSpaceSRGB, ChannelBox({4, 0, 1, 2, 0, 2, 3, 0, 3, 0, 1, 1, 0, 1, 2, 1, 1, 3})));
+  ASSERT_EQ(decoder.Init(), 0);
+  IJP2KImage* image = decoder.image.get();
+  const Picture planes = decoder.DecodeTile(0, 2, 8);
+  EXPECT_EQ(decoder.DecodeTileInterleaved(0, 2, 8), (Picture{planes[4], planes[2], planes[3]}));
+  const int types[] = {kJP2KChannelOpacity, kJP2KChannelOpacity, kJP2KChannelColor, kJP2KChannelColor,
+                       kJP2KChannelColor};
+  for (int component = 0; component < 5; ++component) {
+    EXPECT_EQ(JP2KImageGetComponentType(image, component), types[component]) << component;
+  }
+  const int channels[][2] = {{1, 4}, {2, 2}, {3, 3}}, opacities[][2] = {{1, 0}, {2, 0}, {3, 1}};
+  for (const auto& [color, channel] : channels) EXPECT_EQ(JP2KImageGetChannelIndex(image, color), channel);
+  for (const auto& [color, channel] : opacities) EXPECT_EQ(JP2KImageGetTransparencyChannelNum(image, color), channel);
+  EXPECT_TRUE(JP2KImageTransparencyChannelPresent(image));
+  EXPECT_FALSE(JP2KImageGlobalTransparencyChannelPresent(image));
+  const JP2KChannelDefinition& definition = *decoder.options->parameters->channelDefinition;
+  EXPECT_EQ(std::vector<uint32_t>(definition.orderMap, definition.orderMap + 6),
+            (std::vector<uint32_t>{4, 2, 3, 0, 1, UINT32_MAX}))
+      << "the colours, the other channels, and no more";
+
+  const StreamSpec three = WithComponents({{}, {}, {}});
+  TestDecoder rgb(Jp2File(three, kJP2KSpaceSRGB, ChannelBox({0, 0, 1, 1, 0, 2, 2, 0, 3, 2, 0, 3})));
+  EXPECT_EQ(JP2KImageGetNumColorChannels(rgb.Open()), 3) << "blue is one colour";
+  EXPECT_EQ(rgb.DecodeTileInterleaved(0, 2, 8), rgb.DecodeTile(0, 2, 8));
+}
+
 // A colour that no channel is, here the second. A channel beyond the components is refused with the boxes.
 TEST_F(OutputTest, AChannelWithoutAComponentIsAnError) {
   const StreamSpec spec = WithComponents({{}, {}, {}});
