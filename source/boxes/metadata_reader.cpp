@@ -4,7 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "base/exception.h"
 #include "base/scope_guards.h"
 #include "boxes/box_cursor.h"
 #include "boxes/file_format.h"
@@ -13,11 +12,6 @@ namespace {
 
 constexpr std::string_view kGMLLabel = "gml.data";
 constexpr std::string_view kRootInstanceLabel = "gml.root-instance";
-
-// A size that cannot be told is treated as one that no block can hold.
-void RequireDataSize(uint64_t length, uint32_t dataOffset) {
-  if (length < dataOffset) ThrowError(kJP2KOutOfMemory, kSiteCallocTooLarge);
-}
 
 bool StartsWith(const JP2KLabel& label, std::string_view text) {
   return label.length >= text.size() && std::equal(text.begin(), text.end(), label.data);
@@ -81,7 +75,6 @@ void ReadFurtherDocuments(Association& association, JP2KGMLNode* last) {
 }  // namespace
 
 int ReadXMLInfo(uint64_t length, uint32_t headerLength, JP2KFileFormat* format, JP2KCStmCache* cache) {
-  RequireDataSize(length, headerLength);
   format->hasXML = true;
   JP2KXML& xml = format->xmlBoxes[format->numXMLBoxes - 1];
   BoxCursor box(length, headerLength, cache);
@@ -90,7 +83,6 @@ int ReadXMLInfo(uint64_t length, uint32_t headerLength, JP2KFileFormat* format, 
 }
 
 int ReadUUID(uint64_t length, uint32_t headerLength, JP2KFileFormat* format, JP2KCStmCache* cache) {
-  RequireDataSize(length, headerLength + kUUIDSize);
   format->hasUUID = true;
   JP2KUUIDBox& entry = format->uuidBoxes[format->numUUIDBoxes - 1];
   BoxCursor box(length, headerLength, cache);

@@ -8,7 +8,8 @@
 class JP2KCStmCache;
 
 // Each fills the last entry of its array, which the caller has added, from a box whose header has been read. A box that
-// leaves the size of its data unknown throws kJP2KOutOfMemory.
+// runs to the end of the file, and so leaves no room for the codestream that must follow it, and a 'uuid' box too short
+// for its UUID are kJP2KBadBoxLength.
 int ReadXMLInfo(uint64_t length, uint32_t headerLength, JP2KFileFormat* format, JP2KCStmCache* cache);
 int ReadUUID(uint64_t length, uint32_t headerLength, JP2KFileFormat* format, JP2KCStmCache* cache);
 

@@ -303,8 +303,18 @@ TEST_F(BoxReader, AllocatesByTheDataAndNotByTheDeclaredLength) {
         << type;
   }
   EXPECT_EQ(Format().Read(Jp2h(BoxOfLength(0x7FFFFFFF, "colr", little))), kJP2KBadBox);
-  EXPECT_EQ(ThrownCode([] { Format().Read(BoxOfLength(0, "xml ") + Codestream()); }), kJP2KOutOfMemory);
-  EXPECT_EQ(ThrownCode([] { Format().Read(Box("uuid", Bytes(15)) + Codestream()); }), kJP2KOutOfMemory);
+}
+
+// A metadata box that runs to the end of the file leaves no room for the codestream, and a 'uuid' box too short for its
+// UUID holds none: each is a box's fault, not a lack of memory, on a stream that can seek and on one that cannot.
+TEST_F(BoxReader, AnOpenOrShortMetadataBoxIsTooShort) {
+  for (const Bytes& box : {BoxOfLength(0, "xml ", Ascii("<a/>")), BoxOfLength(0, "uuid", Bytes(20, 6)),
+                           BoxOfLength(0, "asoc", Box("lbl ", Ascii("gml.data"))), Box("uuid", Bytes(15, 6))}) {
+    const Bytes file = Jp2h({}) + box + Codestream();
+    EXPECT_EQ(Format().Read(file), kJP2KBadBoxLength);
+    CachedInput pipe(file, CachedInput::kPipe);
+    EXPECT_EQ(Format().Read(&pipe.cache), kJP2KBadBoxLength);
+  }
 }
 
 TEST_F(BoxReader, ReadsBoxesLargerThanTheCacheFromAPipe) {
