@@ -90,8 +90,9 @@ enum {
 
 /* The 'cdef' box. Each array has `count` entries. */
 typedef struct __tagJP2KChannelDefinition {
-  uint32_t count;         /* N. */
-  uint32_t* orderMap;     /* The channels of colours 1, 2, ... (all ones for a missing colour), then the others. */
+  uint32_t count;         /* N, of which an entry that repeats an earlier one word for word is left out. */
+  uint32_t* orderMap;     /* The channels of colours 1, 2, ... (all ones for a missing colour), then the other
+                             channels that the entries describe, and all ones for the slots that are left. */
   uint32_t* channels;     /* Cn: the channel that an entry describes. */
   uint32_t* types;        /* Typ: a kJP2KChannel value. */
   uint32_t* associations; /* Asoc: 0 the whole image, n colour n, 65535 none. */
