@@ -27,19 +27,24 @@ void BufferTilePart(JP2KCStmCache* cache, int length) {
   cache->BufferBytes(std::clamp(length, 0, cache->MaxCacheSize()));
 }
 
-bool SkipsToTilePartEnd(JP2KCStmCache* cache, int length) {
-  return cache->seek(kJP2KSeekCurrent, length) >= 0 && cache->BufferBytes(kMarkerSize) == 0 && CheckEOTP(cache);
-}
-
-// Moves from an SOT to the end of its tile-part, and returns its true length, kRunsToTheEnd or kLostPosition.
+// Moves from an SOT to the end of its tile-part, and returns its true length, kRunsToTheEnd or kLostPosition. A
+// tile-part that the stream could not reach, as the legacy stream procedures cannot reach one beyond 2 GiB, is not
+// looked for: a declared end beyond reach loses the position without reading toward it, and so does a search that
+// would go beyond reach.
 int MeasureTilePart(JP2KCStmCache* cache, int declaredLength) {
   if (declaredLength == kRunsToTheEnd) return kRunsToTheEnd;
   const int64_t start = cache->GetBaseStmCurPos();
-  if (declaredLength >= kSotSegmentSize && SkipsToTilePartEnd(cache, declaredLength)) return declaredLength;
+  if (declaredLength >= kSotSegmentSize) {
+    const int reached = cache->seek(kJP2KSeekCurrent, declaredLength);
+    if (reached == kSeekUnreachable) return kLostPosition;
+    if (reached == 0 && cache->BufferBytes(kMarkerSize) == 0 && CheckEOTP(cache)) return declaredLength;
+  }
 
   // The search begins behind the segment, whose fields may look like markers.
   if (cache->seek(kJP2KSeekStart, start + kSotSegmentSize) < 0) return kLostPosition;
-  if (!FindNextSOT(cache)) return kRunsToTheEnd;
+  if (!FindNextSOT(cache, cache->FarthestPosition())) {
+    return cache->GetBaseStmCurPos() > cache->FarthestPosition() ? kLostPosition : kRunsToTheEnd;
+  }
   return static_cast<int>(std::min<int64_t>(cache->GetBaseStmCurPos() - start, INT32_MAX));
 }
 
@@ -153,7 +158,7 @@ bool FindTilePart(int tile, int tilePart, JP2KCStmCache* cache) {
   return true;
 }
 
-bool FindNextSOT(JP2KCStmCache* cache) {
-  while (!CheckEOTP(cache)) cache->Fetch1Byte();
-  return DataMgrPointsAtSOT(cache);
+bool FindNextSOT(JP2KCStmCache* cache, int64_t farthest) {
+  while (!CheckEOTP(cache) && cache->GetCurPos() <= farthest) cache->Fetch1Byte();
+  return cache->GetCurPos() <= farthest && DataMgrPointsAtSOT(cache);
 }

@@ -50,5 +50,5 @@ bool CheckEOTP(JP2KCStmCache* cache);
 // Puts the cursor on the SOT of a tile-part. Without seeking, it is found only if the cursor is there already.
 // False means that the codestream lacks it: a failure of memory or of a seek throws.
 bool FindTilePart(int tile, int tilePart, JP2KCStmCache* cache);
-// Moves forward, if need be, to the next SOT marker; false at EOC or at the end of the data.
-bool FindNextSOT(JP2KCStmCache* cache);
+// Moves forward, if need be, to the next SOT marker; false at EOC or at the end of the data, and beyond `farthest`.
+bool FindNextSOT(JP2KCStmCache* cache, int64_t farthest = INT64_MAX);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "jp2k/result.h"
+#include "stream/legacy_stream.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int JP2KCodeStm::InitJP2KCodeStm(uint64_t totalLength, int lengthUnknown, void* 
   mMode = mode;
   mBufferWrites = bufferWrites != 0;
   mDataEnd = INT64_MAX;
+  mFarthestPosition = FarthestPositionOf(procs);
 
   const bool readable = IsReadable();
   const bool writable = IsWritable();
@@ -171,6 +173,7 @@ void JP2KCodeStm::EndDataAt(int64_t end) {
 // end the host is not asked, since every read there delivers nothing.
 int64_t JP2KCodeStm::SeekHost(int64_t target) {
   if (mMode == kJP2KOpenRead && target >= mDataEnd) return AdoptHostPosition(target);
+  if (target > mFarthestPosition) return SeekBeyondPositions(target);
   int whence = kJP2KSeekStart;
   int64_t reached = 0;
   for (;;) {
@@ -181,6 +184,23 @@ int64_t JP2KCodeStm::SeekHost(int64_t target) {
     if (reached == target) return AdoptHostPosition(reached);
     whence = kJP2KSeekCurrent;
   }
+}
+
+// Beyond the positions that the host can carry, both a seek and the end that it tells would be taken for others, as a
+// host over a file of more than 4 GiB whose positions are cut to 32 bits tells an end short of the target. Only a
+// reader that finds no byte at the farthest position, or a host that stops or fails short of it, can be sure that the
+// data ends before it, and then where the host says. A stream whose data goes on fails at once, having read one byte.
+int64_t JP2KCodeStm::SeekBeyondPositions(int64_t target) {
+  if (mMode == kJP2KOpenRead) {
+    const int64_t answer = mProcs->Seek(mHandle, kJP2KSeekStart, static_cast<int>(mFarthestPosition));
+    uint8_t byte = 0;
+    const bool endsBefore = answer != mFarthestPosition || mProcs->Read(mHandle, &byte, 1) == 0;
+    if (endsBefore && EndsShortOf(target, answer == mFarthestPosition ? kSeekFailed : answer)) {
+      return AdoptHostPosition(target);
+    }
+  }
+  AdoptHostPosition(kSeekFailed);
+  return kSeekUnreachable;
 }
 
 // Where the end lies only the host knows, so its two answers must agree.

@@ -7,8 +7,10 @@
 #include "stream/bit_writer.h"
 
 // The negative results of a seek.
-inline constexpr int kSeekUnreachable = -4;  // The stream cannot seek, and does not hold the target in memory.
-inline constexpr int kSeekFailed = -8;       // The target is negative, or the host failed or misreported the position.
+// The stream cannot seek and does not hold the target in memory, or the host's positions cannot carry the target and
+// the data goes on as far as they do.
+inline constexpr int kSeekUnreachable = -4;
+inline constexpr int kSeekFailed = -8;  // The target is negative, or the host failed or misreported the position.
 
 // After the host has failed a seek its position is unknown, so reads fail until another seek succeeds. Once output has
 // been lost, nothing more is written. A reader's data ends where a read first failed, where a seek found the end of
@@ -39,8 +41,12 @@ class JP2KCodeStm {
   // skips forward for kJP2KSeekCurrent, and stops short at the end of the data. The host's seek fails too where it
   // answers with another position than the one asked for, or at the end with one that its tell contradicts; but a
   // reader's seek beyond the end of the data reaches its target wherever the host stops at the end or refuses to go
-  // further, as long as the host's seek to the end and its tell agree that the end lies short of the target.
+  // further, as long as the host's seek to the end and its tell agree that the end lies short of the target. A target
+  // beyond FarthestPosition is never sent to the host: a reader reaches it only where the data ends short of that
+  // position, and else the seek fails with kSeekUnreachable.
   int64_t seek(int whence, int64_t offset);
+  // The farthest position that the host's procedures can carry: 2^31 - 1 for the legacy ones.
+  int64_t FarthestPosition() const { return mFarthestPosition; }
   // The data ends at `end` at the latest. A position beyond it moves back to it, since nothing was read there.
   void EndDataAt(int64_t end);
   // The logical position, buffered bytes included.
@@ -67,6 +73,7 @@ class JP2KCodeStm {
   bool SeekInWriteBuffer(int64_t target);
   int64_t SeekHost(int64_t target);
   int64_t SeekHostEnd(int offset);
+  int64_t SeekBeyondPositions(int64_t target);
   bool EndsShortOf(int64_t target, int64_t answer);
   int64_t AdoptHostPosition(int64_t position);
   int64_t SkipForward(int64_t distance);
@@ -88,4 +95,5 @@ class JP2KCodeStm {
   bool mReadFailed;  // Then the data ends at mReadEnd.
   int64_t mReadEnd;
   int64_t mDataEnd;  // Where the host's data or the codestream's box ends, so far as is known.
+  int64_t mFarthestPosition;
 };

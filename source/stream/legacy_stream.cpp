@@ -28,6 +28,10 @@ JP2KStreamProcsEx* JP2KCreateStreamProcsEx(JP2KStreamProcs* /*procs*/) {
   return table;
 }
 
+int64_t FarthestPositionOf(const JP2KStreamProcsEx* procs) {
+  return procs->Seek == JP2KImageCliSeek ? INT32_MAX : INT64_MAX;
+}
+
 void* JP2KImageCliOpenStm(void* stream, JP2KStmOpenMode mode) {
   if (!HasStream(stream)) return nullptr;
   // The record comes first: a failure to allocate it must not leave the host's handle open.

@@ -16,6 +16,10 @@ struct JP2KImageCliStm {
 JP2KImageCliStm* NewLegacyStream(void* stream, JP2KStreamProcs* procs);
 JP2KStreamProcsEx* JP2KCreateStreamProcsEx(JP2KStreamProcs* procs);
 
+// The farthest position that the procedures of a table can carry: for the adapted table 2^31 - 1, since the legacy
+// seek and tell answer with an int.
+int64_t FarthestPositionOf(const JP2KStreamProcsEx* procs);
+
 void* JP2KImageCliOpenStm(void* stream, JP2KStmOpenMode mode);
 int JP2KImageCliCloseStm(void* handle);
 int JP2KImageCliRead(void* handle, unsigned char* buffer, unsigned int count);

@@ -188,6 +188,7 @@ int JP2KCStmCache::seek(int whence, int64_t offset) {
 int JP2KCStmCache::SeekStream(int whence, int64_t offset) {
   DropWindow();
   mReadAhead = std::min(kReadAheadAfterSeek, mFillSize);
-  mEndReached = mStream->seek(whence, offset) < 0;
-  return mEndReached ? kSeekFailed : 0;
+  const int64_t reached = mStream->seek(whence, offset);
+  mEndReached = reached < 0;
+  return mEndReached ? static_cast<int>(reached) : 0;
 }

@@ -68,7 +68,8 @@ class JP2KCStmCache {
   // Returns the bytes delivered: fewer than `count` only where the data ends.
   int read(uint8_t* buffer, int count);
   // Returns 0, kSeekUnreachable or kSeekFailed. A target inside the window costs nothing, and one ahead can be reached
-  // on any stream. A target beyond the data leaves the cache at its end.
+  // on any stream, but for one beyond the positions that a seekable stream's host can carry, where the data goes on
+  // that far. A target beyond the data leaves the cache at its end.
   int seek(int whence, int64_t offset);
   int64_t GetCurPos() const { return mStream->GetCurPos() - bytesLeftInCache(); }
   int64_t GetBaseStmCurPos() const { return GetCurPos(); }
@@ -83,6 +84,7 @@ class JP2KCStmCache {
 
   // The flag changes only what IsSeekable answers.
   bool IsSeekable() const { return mSeekAllowed && mStream->IsSeekable(); }
+  int64_t FarthestPosition() const { return mStream->FarthestPosition(); }
   void SetSeekableFlag(bool allowed) { mSeekAllowed = allowed; }
   void ResetSeekableFlag() { mSeekAllowed = false; }
 

@@ -270,6 +270,20 @@ TEST_F(LegacyStream, ServesACodeStreamWithoutLeakingAHandle) {
   });
 }
 
+// Its seek and tell answer with an int, so a target beyond 2^31 - 1 is never sent to the host. A writer fails at once;
+// a reader reaches it only where the data ends short of 2^31 - 1, which the test of the large files shows.
+TEST_F(LegacyStream, NeverSendsTheHostBeyondItsPositions) {
+  const auto procs = ScratchArray<JP2KStreamProcsEx>::Adopt(JP2KCreateStreamProcsEx(&gLegacyStreamProcs), 1);
+  MemoryStream stream;
+  JP2KImageCliStm record{&stream, &gLegacyStreamProcs};
+  Opened out(&record, kJP2KOpenWrite, procs.data());
+  EXPECT_EQ(out.FarthestPosition(), INT32_MAX);
+  EXPECT_EQ(out.seek(kJP2KSeekStart, int64_t{INT32_MAX} + 1), kSeekUnreachable);
+  EXPECT_TRUE(out.WriteFailed());
+  EXPECT_EQ(stream.seek.calls(), 0);
+  EXPECT_EQ(Opened(&stream, kJP2KOpenRead).FarthestPosition(), INT64_MAX);
+}
+
 // What the host saw of closing a handle record: its legacy close, and the release of the record.
 std::vector<std::string> gCloseEvents;
 void* gHandleRecord = nullptr;

@@ -1,0 +1,115 @@
+// Codestreams beyond 2 GiB, and the legacy stream procedures, whose positions stop there.
+#include "support/codec.h"
+#include "support/fixture.h"
+#include "support/sparse_file.h"
+#include "support/stream_builder.h"
+
+namespace {
+
+using LargeFileTest = HostTest;
+using PastTheEnd = MemoryStream::PastTheEnd;
+using Positions = SparseFile::LegacyPositions;
+
+constexpr uint64_t kSecondTilePart = (uint64_t{1} << 31) + 16;
+constexpr uint64_t kThirdTilePart = (uint64_t{1} << 32) + 15;
+constexpr int kTiles = 3;
+
+Bytes WithoutEOC(const Bytes& codestream) { return {codestream.begin(), codestream.end() - 2}; }
+
+// Three tiles of 32 x 32, whose tile-parts stand at the start, beyond 2 GiB and beyond 4 GiB, with zeros between them
+// that their lengths take in.
+struct LargeFile {
+  LargeFile() {
+    spec.image = {0, 0, 96, 32};
+    spec.firstTile = {0, 0, 32, 32};
+    std::vector<TilePart> parts = AllTileParts(spec, Division::kNone);
+    compact = Codestream(MainHeader(spec), parts);
+    const Bytes header = MainHeader(spec);
+    const uint64_t starts[] = {header.size(), kSecondTilePart, kThirdTilePart};
+    for (int tile = 0; tile + 1 < kTiles; ++tile) {
+      const uint64_t length = WithoutEOC(Codestream({}, {parts[tile]})).size();
+      parts[tile].psotError = static_cast<int>(starts[tile + 1] - starts[tile] - length);
+    }
+    file.Put(0, header + WithoutEOC(Codestream({}, {parts[0]})));
+    file.Put(kSecondTilePart, WithoutEOC(Codestream({}, {parts[1]})));
+    file.Put(kThirdTilePart, Codestream({}, {parts[2]}));
+  }
+
+  StreamSpec spec;
+  Bytes compact;  // The same tile-parts one after another.
+  SparseFile file;
+};
+
+// The code of a decode, and its planes.
+using Outcome = std::pair<int, Picture>;
+
+// Each tile at full size and at the smallest level, in index order.
+std::vector<Outcome> DecodeTiles(SparseFile& file, bool legacy) {
+  const auto options = Own(JP2KDecOptCreate(), JP2KDecOptDestroy);
+  const auto image = Own(JP2KImageCreate(), JP2KImageDestroy);
+  ThrowUnlessOk(JP2KDecOptInitToDefaults(options.get()));
+  ThrowUnlessOk(legacy ? JP2KImageInitDecoder(image.get(), &file, &gLegacySparseProcs, options.get(), nullptr)
+                       : JP2KImageInitDecoderEx(image.get(), &file, &gSparseProcs, options.get(), nullptr));
+  std::vector<Outcome> outcomes;
+  for (int tile = 0; tile < kTiles; ++tile) {
+    for (const int level : {JP2KImageGetMaxRes(image.get()), 0}) {
+      const int result = JP2KImageDecodeTilePlanar(image.get(), tile, level, 8, 255, 0);
+      outcomes.emplace_back(result, result == kJP2KOk ? Picture{OutputPlane(image.get(), tile, 0, 8)} : Picture{});
+    }
+  }
+  return outcomes;
+}
+
+std::vector<Outcome> DecodeTiles(const Bytes& codestream) {
+  TestDecoder decoder(codestream);
+  decoder.Open();
+  std::vector<Outcome> outcomes;
+  for (int tile = 0; tile < kTiles; ++tile) {
+    for (const int level : {decoder.levels(), 0}) outcomes.emplace_back(kJP2KOk, decoder.DecodeTile(tile, level, 8));
+  }
+  return outcomes;
+}
+
+const Outcome kRefused{kJP2KInvalidArgument, {}};
+
+TEST_F(LargeFileTest, TheExtendedProceduresReachEveryTile) {
+  LargeFile large;
+  const std::vector<Outcome> expected = DecodeTiles(large.compact);
+  for (const PastTheEnd pastTheEnd : {PastTheEnd::kGoes, PastTheEnd::kStops, PastTheEnd::kFails}) {
+    large.file.pastTheEnd = pastTheEnd;
+    EXPECT_EQ(DecodeTiles(large.file, /*legacy=*/false), expected) << static_cast<int>(pastTheEnd);
+  }
+}
+
+// The legacy procedures cannot name the later tile-parts, so the tiles are refused: the first as well, since a part of
+// it could lie beyond. They are refused at once, without reading toward those tile-parts, and whatever end the host
+// tells: a host whose positions are cut to 32 bits tells one short of them.
+TEST_F(LargeFileTest, TheLegacyProceduresRefuseWhatTheyCannotReach) {
+  for (const Positions positions : {Positions::kCut, Positions::kRefused}) {
+    SCOPED_TRACE(positions == Positions::kCut ? "positions cut to 32 bits" : "positions refused");
+    LargeFile large;
+    large.file.legacyPositions = positions;
+    large.file.readBudget = 64 << 20;
+    EXPECT_EQ(DecodeTiles(large.file, /*legacy=*/true), std::vector<Outcome>(2 * kTiles, kRefused));
+    EXPECT_LE(large.file.farthestSought, uint64_t{INT32_MAX});
+    EXPECT_LT(large.file.bytesRead, uint64_t{1} << 20);
+  }
+}
+
+// Cut short below 2 GiB, the same file ends before its later tile-parts: the legacy procedures take that end as the
+// extended ones do, on every honest host.
+TEST_F(LargeFileTest, ACutFileDecodesAlikeThroughBothFormsOfTheProcedures) {
+  for (const PastTheEnd pastTheEnd : {PastTheEnd::kGoes, PastTheEnd::kStops, PastTheEnd::kFails}) {
+    SCOPED_TRACE(static_cast<int>(pastTheEnd));
+    LargeFile large;
+    large.file.runs.erase(kSecondTilePart);
+    large.file.runs.erase(kThirdTilePart);
+    large.file.size = large.file.runs.begin()->second.size();
+    large.file.pastTheEnd = pastTheEnd;
+    const std::vector<Outcome> extended = DecodeTiles(large.file, /*legacy=*/false);
+    EXPECT_EQ(DecodeTiles(large.file, /*legacy=*/true), extended);
+    EXPECT_EQ(extended[0], DecodeTiles(large.compact)[0]);
+  }
+}
+
+}  // namespace
