@@ -22,11 +22,23 @@ constexpr std::array<uint8_t, 4> kCodestreamStart{0xFF, 0x4F, 0xFF, 0x51};  // S
 
 [[noreturn]] void Refuse(int code, int line) { ThrowError(code, {kOriginImage, line}); }
 
-// A stream that cannot seek is not tested, since it could not go back.
+// A JP2 file begins with its signature box, a codestream with SOC and SIZ.
+bool IsJPEG2000Start(const uint8_t* start) {
+  return std::equal(start, start + std::size(kSignatureBox), std::begin(kSignatureBox)) ||
+         std::equal(kCodestreamStart.begin(), kCodestreamStart.end(), start);
+}
+
+// A stream that can seek is tested before reading starts; one that cannot, in the read cache, which holds its start.
 void CheckSignature(JP2KCodeStm* stream) {
   if (!stream->IsSeekable()) return;
   if (!IJP2KImage::FileIsJP2K(stream)) Refuse(kJP2KNotJPEG2000, __LINE__);
   if (stream->seek(kJP2KSeekStart, 0) != 0) Refuse(kJP2KInvalidArgument, __LINE__);
+}
+
+void CheckSignature(JP2KCStmCache* cache) {
+  if (cache->BufferBytes(std::size(kSignatureBox)) != 0 || !IsJPEG2000Start(cache->Window())) {
+    Refuse(kJP2KNotJPEG2000, __LINE__);
+  }
 }
 
 bool StandsOnSOC(JP2KCStmCache* cache) {
@@ -36,7 +48,9 @@ bool StandsOnSOC(JP2KCStmCache* cache) {
 
 void ReadBoxesAndMainHeader(IJP2KImage& image) {
   JP2KCStmCache* cache = image.mCStmCache = NewZeroed<JP2KCStmCache>();
-  ThrowIfFailed(cache->InitCstmCache(kCacheFillSize, kCacheMaxSize, image.mCodeStm), {kOriginImage, __LINE__});
+  const int filled = cache->InitCstmCache(kCacheFillSize, kCacheMaxSize, image.mCodeStm);
+  if (!image.mCodeStm->IsSeekable()) CheckSignature(cache);
+  ThrowIfFailed(filled, {kOriginImage, __LINE__});
   cache->ResetSeekableFlag();
   int unused = 0;
   if (!StandsOnSOC(cache)) {
@@ -123,9 +137,8 @@ void DestroyArray(T*& objects, int count) {
 
 bool IJP2KImage::FileIsJP2K(JP2KCodeStm* stream) {
   std::array<uint8_t, std::size(kSignatureBox)> start{};
-  if (stream->ReadFully(start.data(), start.size()) != static_cast<int>(start.size())) return false;
-  return std::equal(start.begin(), start.end(), std::begin(kSignatureBox)) ||
-         std::equal(kCodestreamStart.begin(), kCodestreamStart.end(), start.begin());
+  return stream->ReadFully(start.data(), start.size()) == static_cast<int>(start.size()) &&
+         IsJPEG2000Start(start.data());
 }
 
 int IJP2KImage::InitDecoderEx(void* stream, JP2KStreamProcsEx* procs, JP2KDecOpt* options, JP2KClientProcs* client) {

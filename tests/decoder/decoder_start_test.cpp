@@ -14,6 +14,23 @@ JP2KGeometryInitRec CanvasOf(TestDecoder& decoder) {
   return canvas;
 }
 
+// A JP2 file must begin with its signature box, a codestream with SOC and SIZ, and 12 bytes at least: a host that
+// cannot seek is told so as one that can, although the library looks at the bytes in its read cache.
+TEST_F(DecoderStartTest, EveryHostIsToldWhatIsNoJPEG2000) {
+  const Bytes file = Jp2File(StreamSpec(), kJP2KSpaceGreyscale);
+  Bytes withoutSignature = file;
+  withoutSignature[4] ^= 1;
+  const Bytes cases[] = {{}, Bytes(100, 7), FirstBytes(file, 10), FirstBytes(Codestream(StreamSpec()), 10),
+                         withoutSignature};
+  for (const Bytes& bytes : cases) {
+    for (const bool seekable : {true, false}) {
+      TestDecoder decoder(bytes);
+      decoder.in.seekable = seekable;
+      EXPECT_EQ(decoder.Init(), kJP2KNotJPEG2000) << bytes.size() << " bytes" << (seekable ? "" : " from a pipe");
+    }
+  }
+}
+
 TEST_F(DecoderStartTest, AFailedStartLeavesNoDecoder) {
   StreamSpec withSign;
   withSign.components[0].depth |= 0x80;
