@@ -43,54 +43,68 @@ struct LargeFile {
 // The code of a decode, and its planes.
 using Outcome = std::pair<int, Picture>;
 
-// Each tile at full size and at the smallest level, in index order.
-std::vector<Outcome> DecodeTiles(SparseFile& file, bool legacy) {
+// Each tile at full size and at the smallest level, in index order; the strips of the whole image; and the middle tile
+// incrementally.
+std::vector<Outcome> DecodeRoads(IJP2KImage* image) {
+  std::vector<Outcome> outcomes;
+  const int full = JP2KImageGetMaxRes(image);
+  const auto decodeTile = [&](int tile, int level) {
+    const int result = JP2KImageDecodeTilePlanar(image, tile, level, 8, 255, 0);
+    outcomes.emplace_back(result, result == kJP2KOk ? Picture{OutputPlane(image, tile, 0, 8)} : Picture{});
+  };
+  for (int tile = 0; tile < kTiles; ++tile) {
+    for (const int level : {full, 0}) decodeTile(tile, level);
+  }
+  constexpr int kMostStrips = 64;
+  if (JP2KImageEstimateSizeofRegionToDecode(image, full, 1 << 20, {0, 0, 96, 32}).width == 0)
+    ADD_FAILURE() << "no strip";
+  for (int strips = 0; strips < kMostStrips && JP2KImageCompletedDecoding(image) == 0; ++strips) {
+    const auto pixels = Own(JP2KImageDataCreate(), JP2KImageDataDestroy);
+    JP2KRect strip{};
+    const int result = JP2KImageDecodeImageRegion(image, full, 8, 255, 0, pixels.get(), &strip);
+    outcomes.emplace_back(result, result == kJP2KOk ? SamplesOf(pixels.get(), 1, 8) : Picture{});
+  }
+  JP2KImageIncrementalDecodingIsRequired(image);
+  for (const int level : {0, full}) decodeTile(1, level);
+  return outcomes;
+}
+
+std::vector<Outcome> DecodeRoads(SparseFile& file, bool legacy) {
   const auto options = Own(JP2KDecOptCreate(), JP2KDecOptDestroy);
   const auto image = Own(JP2KImageCreate(), JP2KImageDestroy);
   ThrowUnlessOk(JP2KDecOptInitToDefaults(options.get()));
   ThrowUnlessOk(legacy ? JP2KImageInitDecoder(image.get(), &file, &gLegacySparseProcs, options.get(), nullptr)
                        : JP2KImageInitDecoderEx(image.get(), &file, &gSparseProcs, options.get(), nullptr));
-  std::vector<Outcome> outcomes;
-  for (int tile = 0; tile < kTiles; ++tile) {
-    for (const int level : {JP2KImageGetMaxRes(image.get()), 0}) {
-      const int result = JP2KImageDecodeTilePlanar(image.get(), tile, level, 8, 255, 0);
-      outcomes.emplace_back(result, result == kJP2KOk ? Picture{OutputPlane(image.get(), tile, 0, 8)} : Picture{});
-    }
-  }
-  return outcomes;
+  return DecodeRoads(image.get());
 }
 
-std::vector<Outcome> DecodeTiles(const Bytes& codestream) {
+std::vector<Outcome> DecodeRoads(const Bytes& codestream) {
   TestDecoder decoder(codestream);
-  decoder.Open();
-  std::vector<Outcome> outcomes;
-  for (int tile = 0; tile < kTiles; ++tile) {
-    for (const int level : {decoder.levels(), 0}) outcomes.emplace_back(kJP2KOk, decoder.DecodeTile(tile, level, 8));
-  }
-  return outcomes;
+  return DecodeRoads(decoder.Open());
 }
 
 const Outcome kRefused{kJP2KInvalidArgument, {}};
 
 TEST_F(LargeFileTest, TheExtendedProceduresReachEveryTile) {
   LargeFile large;
-  const std::vector<Outcome> expected = DecodeTiles(large.compact);
+  const std::vector<Outcome> expected = DecodeRoads(large.compact);
   for (const PastTheEnd pastTheEnd : {PastTheEnd::kGoes, PastTheEnd::kStops, PastTheEnd::kFails}) {
     large.file.pastTheEnd = pastTheEnd;
-    EXPECT_EQ(DecodeTiles(large.file, /*legacy=*/false), expected) << static_cast<int>(pastTheEnd);
+    EXPECT_EQ(DecodeRoads(large.file, /*legacy=*/false), expected) << static_cast<int>(pastTheEnd);
   }
 }
 
-// The legacy procedures cannot name the later tile-parts, so the tiles are refused: the first as well, since a part of
-// it could lie beyond. They are refused at once, without reading toward those tile-parts, and whatever end the host
-// tells: a host whose positions are cut to 32 bits tells one short of them.
+// The legacy procedures cannot name the later tile-parts, so the index of the tile-parts cannot be made, and every road
+// is refused: also for the first tile, of which a part could lie beyond. It is refused at once, without reading toward
+// those tile-parts, and whatever end the host tells: a host whose positions are cut to 32 bits tells one short of them.
 TEST_F(LargeFileTest, TheLegacyProceduresRefuseWhatTheyCannotReach) {
   for (const Positions positions : {Positions::kCut, Positions::kRefused}) {
     SCOPED_TRACE(positions == Positions::kCut ? "positions cut to 32 bits" : "positions refused");
     LargeFile large;
     large.file.legacyPositions = positions;
     large.file.readBudget = 64 << 20;
-    EXPECT_EQ(DecodeTiles(large.file, /*legacy=*/true), std::vector<Outcome>(2 * kTiles, kRefused));
+    const size_t numOutcomes = DecodeRoads(large.compact).size();
+    EXPECT_EQ(DecodeRoads(large.file, /*legacy=*/true), std::vector<Outcome>(numOutcomes, kRefused));
     EXPECT_LE(large.file.farthestSought, uint64_t{INT32_MAX});
     EXPECT_LT(large.file.bytesRead, uint64_t{1} << 20);
   }
@@ -106,9 +120,9 @@ TEST_F(LargeFileTest, ACutFileDecodesAlikeThroughBothFormsOfTheProcedures) {
     large.file.runs.erase(kThirdTilePart);
     large.file.size = large.file.runs.begin()->second.size();
     large.file.pastTheEnd = pastTheEnd;
-    const std::vector<Outcome> extended = DecodeTiles(large.file, /*legacy=*/false);
-    EXPECT_EQ(DecodeTiles(large.file, /*legacy=*/true), extended);
-    EXPECT_EQ(extended[0], DecodeTiles(large.compact)[0]);
+    const std::vector<Outcome> extended = DecodeRoads(large.file, /*legacy=*/false);
+    EXPECT_EQ(DecodeRoads(large.file, /*legacy=*/true), extended);
+    EXPECT_EQ(extended[0], DecodeRoads(large.compact)[0]);
   }
 }
 
