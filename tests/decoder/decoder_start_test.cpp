@@ -20,8 +20,8 @@ TEST_F(DecoderStartTest, EveryHostIsToldWhatIsNoJPEG2000) {
   const Bytes file = Jp2File(StreamSpec(), kJP2KSpaceGreyscale);
   Bytes withoutSignature = file;
   withoutSignature[4] ^= 1;
-  const Bytes cases[] = {{}, Bytes(100, 7), FirstBytes(file, 10), FirstBytes(Codestream(StreamSpec()), 10),
-                         withoutSignature};
+  const Bytes cases[] = {
+      {}, Bytes(100, 7), FirstBytes(file, 10), FirstBytes(Codestream(StreamSpec()), 10), withoutSignature};
   for (const Bytes& bytes : cases) {
     for (const bool seekable : {true, false}) {
       TestDecoder decoder(bytes);
