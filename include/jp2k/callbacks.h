@@ -55,9 +55,9 @@ typedef struct JP2KStreamProcsEx {
 
 /* The legacy form of JP2KStreamProcsEx, whose positions have 32 bits: their seek and tell answer with an int, so the
  * library never sends them to a position beyond 2^31 - 1. Data that lies wholly below it, cut short or not, decodes as
- * through the extended form. Data that goes on beyond it is read only from front to back: for a target beyond it the
- * library seeks to 2^31 - 1 and reads a byte there, and only if the data ends before (the read delivers nothing, or the
- * host stops or fails short of it) does the target lie beyond the end, where the end that the host tells is taken.
+ * through the extended form. Bytes beyond it are read as they come, but not sought: for a target beyond it the library
+ * seeks to 2^31 - 1 and reads a byte there, and only if the data ends before (the read delivers nothing, or the host
+ * stops or fails short of it) does the target lie beyond the end, where the end that the host tells is taken.
  * Otherwise the seek fails the stream: a decode that seeks for its tile-parts and would have to look for them beyond
  * 2 GiB is refused with kJP2KInvalidArgument, and an encoder that would seek back beyond 2 GiB to finish its output
  * fails. */
