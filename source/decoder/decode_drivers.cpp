@@ -19,7 +19,7 @@ bool TilePartsHaveEnded(JP2KCStmCache* cache) { return ReachedEOC(cache) || Find
 void ReadIndexedTileParts(JP2KTile& tile, JP2KCStmCache* cache, int level, const JP2KRect* strip) {
   const bool isReduced = level < tile.Image().GetMaxRes();
   for (int part = tile.mLastTilePartIndex + 1; !(isReduced && tile.mTargetLevelDone); ++part) {
-    if (!FindTilePart(tile.mTileIndex, part, cache)) return;
+    if (!FindTilePart(tile.mTileIndex, part, cache, tile.HasReadLastTilePart())) return;
     const int result = strip != nullptr
                            ? tile.DecodeTilePart_Roi(cache, level, strip)
                            : tile.DecodeTilePart(cache, tile.mLastDecodedLevel, level, /*stopAtTarget=*/true);

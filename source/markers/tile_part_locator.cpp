@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kRunsToTheEnd = 0;
 constexpr int kLostPosition = -1;
+constexpr int kBeyondReach = -2;
 
 // The end of the data counts as EOC.
 unsigned int NextMarker(JP2KCStmCache* cache) {
@@ -27,23 +28,23 @@ void BufferTilePart(JP2KCStmCache* cache, int length) {
   cache->BufferBytes(std::clamp(length, 0, cache->MaxCacheSize()));
 }
 
-// Moves from an SOT to the end of its tile-part, and returns its true length, kRunsToTheEnd or kLostPosition. A
-// tile-part that the stream could not reach, as the legacy stream procedures cannot reach one beyond 2 GiB, is not
-// looked for: a declared end beyond reach loses the position without reading toward it, and so does a search that
-// would go beyond reach.
+// Moves from an SOT to the end of its tile-part, and returns its true length, kRunsToTheEnd, kLostPosition or
+// kBeyondReach. What lies beyond the positions that the stream can reach, as the legacy stream procedures cannot reach
+// beyond 2 GiB, is not looked for: a declared end there is kBeyondReach without reading toward it, and so is a search
+// that would go there.
 int MeasureTilePart(JP2KCStmCache* cache, int declaredLength) {
   if (declaredLength == kRunsToTheEnd) return kRunsToTheEnd;
   const int64_t start = cache->GetBaseStmCurPos();
   if (declaredLength >= kSotSegmentSize) {
     const int reached = cache->seek(kJP2KSeekCurrent, declaredLength);
-    if (reached == kSeekUnreachable) return kLostPosition;
+    if (reached == kSeekUnreachable) return kBeyondReach;
     if (reached == 0 && cache->BufferBytes(kMarkerSize) == 0 && CheckEOTP(cache)) return declaredLength;
   }
 
   // The search begins behind the segment, whose fields may look like markers.
   if (cache->seek(kJP2KSeekStart, start + kSotSegmentSize) < 0) return kLostPosition;
   if (!FindNextSOT(cache, cache->FarthestPosition())) {
-    return cache->GetBaseStmCurPos() > cache->FarthestPosition() ? kLostPosition : kRunsToTheEnd;
+    return cache->GetBaseStmCurPos() > cache->FarthestPosition() ? kBeyondReach : kRunsToTheEnd;
   }
   return static_cast<int>(std::min<int64_t>(cache->GetBaseStmCurPos() - start, INT32_MAX));
 }
@@ -52,6 +53,7 @@ int MeasureTilePart(JP2KCStmCache* cache, int declaredLength) {
 
 int JP2KTPLoc::InitJP2KTPLoc(int numTiles, JP2KCStmCache* cache, JP2KBlkAllocator* allocator) {
   mAllocator = allocator;
+  mEndsShort = false;
   mHeads = NewZeroed<Node*>(numTiles, allocator);
   mNumTiles = numTiles;
   if (cache->IsSeekable() && cache->SeekToFirstSOT() < 0) return kJP2KInvalidArgument;
@@ -65,8 +67,9 @@ int JP2KTPLoc::InitJP2KTPLoc(int numTiles, JP2KCStmCache* cache, JP2KBlkAllocato
 
     const int length = MeasureTilePart(cache, declaredLength);
     if (length == kLostPosition) return kJP2KInvalidArgument;
-    AddNode(tile, tilePart, length, offset);
-    if (length == kRunsToTheEnd) break;
+    mEndsShort = length == kBeyondReach;
+    AddNode(tile, tilePart, mEndsShort ? kRunsToTheEnd : length, offset);
+    if (length == kRunsToTheEnd || mEndsShort) break;
   }
   return cache->SeekToFirstSOT() < 0 ? kJP2KInvalidArgument : kJP2KOk;
 }
@@ -117,7 +120,7 @@ int JP2KTPLoc::GetTPOffset(int tile, int tilePart, int64_t* offset) const {
   return GetTPInfo(tile, tilePart, &length, offset);
 }
 
-bool JP2KCStmCache::FindTilePart(int tile, int tilePart) {
+bool JP2KCStmCache::FindTilePart(int tile, int tilePart, bool tileIsWhole) {
   if (mLocator == nullptr) {
     if (!IsSeekable()) return false;
     // Half an index would make later calls take tile-parts for missing.
@@ -129,7 +132,10 @@ bool JP2KCStmCache::FindTilePart(int tile, int tilePart) {
 
   int length = 0;
   int64_t offset = 0;
-  if (mLocator->GetTPInfo(tile, tilePart, &length, &offset) != kJP2KOk) return false;
+  if (mLocator->GetTPInfo(tile, tilePart, &length, &offset) != kJP2KOk) {
+    if (mLocator->EndsShort() && !tileIsWhole) ThrowError(kJP2KInvalidArgument, {kOriginReadCache, __LINE__});
+    return false;
+  }
   if (seek(kJP2KSeekStart, offset) < 0) ThrowError(kJP2KInvalidArgument, {kOriginReadCache, __LINE__});
   BufferTilePart(this, length);
   return true;
@@ -150,10 +156,10 @@ bool CheckEOTP(JP2KCStmCache* cache) {
   return marker == kMarkerSOT || marker == kMarkerEOC;
 }
 
-bool FindTilePart(int tile, int tilePart, JP2KCStmCache* cache) {
+bool FindTilePart(int tile, int tilePart, JP2KCStmCache* cache, bool tileIsWhole) {
   const bool isThere =
       DataMgrPointsAtSOT(cache) && FindTileIndex(cache) == tile && FindTilePartIndex(cache) == tilePart;
-  if (!isThere) return cache->FindTilePart(tile, tilePart);
+  if (!isThere) return cache->FindTilePart(tile, tilePart, tileIsWhole);
   BufferTilePart(cache, FindTilePartLen(cache));
   return true;
 }

@@ -11,7 +11,9 @@ class JP2KCStmCache;
 class JP2KTPLoc {
  public:
   // Walks the SOT segments, corrects wrong lengths, and leaves the cache at the first SOT. An SOT that makes no sense
-  // ends the walk quietly; a stream that fails to seek gives kJP2KInvalidArgument. A null allocator means the host.
+  // ends the walk quietly; a stream that fails to seek gives kJP2KInvalidArgument. So does one that fails to reach a
+  // tile-part's end, except where that lies beyond the positions that the stream can reach: the walk ends there, short.
+  // A null allocator means the host.
   int InitJP2KTPLoc(int numTiles, JP2KCStmCache* cache, JP2KBlkAllocator* allocator);
   int Die();
 
@@ -23,6 +25,9 @@ class JP2KTPLoc {
   int GetTPInfo(int tile, int tilePart, int* length, int64_t* offset) const;
   int GetTPLen(int tile, int tilePart, int* length) const;
   int GetTPOffset(int tile, int tilePart, int64_t* offset) const;
+  // Whether the walk ended at a tile-part that goes on beyond the stream's reach, so that tile-parts beyond it are
+  // unknown.
+  bool EndsShort() const { return mEndsShort; }
 
  private:
   struct Node {
@@ -35,6 +40,7 @@ class JP2KTPLoc {
   Node** mHeads;  // For each tile, a list in ascending order of tile-parts.
   int mNumTiles;
   JP2KBlkAllocator* mAllocator;
+  bool mEndsShort;
 };
 
 // Isot, TPsot and Psot of the SOT segment that the cursor is taken to stand on; -1 if the data ends inside it.
@@ -48,7 +54,8 @@ bool ReachedEOC(JP2KCStmCache* cache);
 bool CheckEOTP(JP2KCStmCache* cache);
 
 // Puts the cursor on the SOT of a tile-part. Without seeking, it is found only if the cursor is there already.
-// False means that the codestream lacks it: a failure of memory or of a seek throws.
-bool FindTilePart(int tile, int tilePart, JP2KCStmCache* cache);
+// False means that the codestream lacks it: a failure of memory or of a seek throws, and so does a tile-part that may
+// lie beyond the stream's reach, unless `tileIsWhole` says that the tile has had its last tile-part, by its count.
+bool FindTilePart(int tile, int tilePart, JP2KCStmCache* cache, bool tileIsWhole = false);
 // Moves forward, if need be, to the next SOT marker; false at EOC or at the end of the data, and beyond `farthest`.
 bool FindNextSOT(JP2KCStmCache* cache, int64_t farthest = INT64_MAX);

@@ -92,7 +92,7 @@ class JP2KCStmCache {
   void AsignTPLoc(JP2KTPLoc* locator) { mLocator = locator; }
   JP2KTPLoc* GetTPLoc() const { return mLocator; }
   // Moves to a tile-part's SOT marker, building the locator on first need. Defined with the locator.
-  bool FindTilePart(int tile, int tilePart);
+  bool FindTilePart(int tile, int tilePart, bool tileIsWhole);
 
   // Whether no byte is left, which may take a refill to find out.
   bool ReachedEndOfFile() { return BufferBytes(1) != 0; }

@@ -1,4 +1,7 @@
 // Codestreams beyond 2 GiB, and the legacy stream procedures, whose positions stop there.
+#include <ostream>
+#include <tuple>
+
 #include "support/codec.h"
 #include "support/fixture.h"
 #include "support/sparse_file.h"
@@ -40,8 +43,20 @@ struct LargeFile {
   SparseFile file;
 };
 
-// The code of a decode, and its planes.
-using Outcome = std::pair<int, Picture>;
+// The tile of a decode, its code and its planes. A strip that fails does not say its tile.
+struct Outcome {
+  int tile;
+  int result;
+  Picture planes;
+
+  bool operator==(const Outcome& other) const {
+    return std::tie(tile, result, planes) == std::tie(other.tile, other.result, other.planes);
+  }
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  *out << "tile " << outcome.tile << ": " << outcome.result << ", " << testing::PrintToString(outcome.planes);
+}
 
 // Each tile at full size and at the smallest level, in index order; the strips of the whole image; and the middle tile
 // incrementally.
@@ -50,7 +65,7 @@ std::vector<Outcome> DecodeRoads(IJP2KImage* image) {
   const int full = JP2KImageGetMaxRes(image);
   const auto decodeTile = [&](int tile, int level) {
     const int result = JP2KImageDecodeTilePlanar(image, tile, level, 8, 255, 0);
-    outcomes.emplace_back(result, result == kJP2KOk ? Picture{OutputPlane(image, tile, 0, 8)} : Picture{});
+    outcomes.push_back({tile, result, result == kJP2KOk ? Picture{OutputPlane(image, tile, 0, 8)} : Picture{}});
   };
   for (int tile = 0; tile < kTiles; ++tile) {
     for (const int level : {full, 0}) decodeTile(tile, level);
@@ -62,7 +77,8 @@ std::vector<Outcome> DecodeRoads(IJP2KImage* image) {
     const auto pixels = Own(JP2KImageDataCreate(), JP2KImageDataDestroy);
     JP2KRect strip{};
     const int result = JP2KImageDecodeImageRegion(image, full, 8, 255, 0, pixels.get(), &strip);
-    outcomes.emplace_back(result, result == kJP2KOk ? SamplesOf(pixels.get(), 1, 8) : Picture{});
+    const bool isDecoded = result == kJP2KOk;
+    outcomes.push_back({isDecoded ? strip.x0 / 32 : -1, result, isDecoded ? SamplesOf(pixels.get(), 1, 8) : Picture{}});
   }
   JP2KImageIncrementalDecodingIsRequired(image);
   for (const int level : {0, full}) decodeTile(1, level);
@@ -83,8 +99,6 @@ std::vector<Outcome> DecodeRoads(const Bytes& codestream) {
   return DecodeRoads(decoder.Open());
 }
 
-const Outcome kRefused{kJP2KInvalidArgument, {}};
-
 TEST_F(LargeFileTest, TheExtendedProceduresReachEveryTile) {
   LargeFile large;
   const std::vector<Outcome> expected = DecodeRoads(large.compact);
@@ -94,17 +108,25 @@ TEST_F(LargeFileTest, TheExtendedProceduresReachEveryTile) {
   }
 }
 
-// The legacy procedures cannot name the later tile-parts, so the index of the tile-parts cannot be made, and every road
-// is refused: also for the first tile, of which a part could lie beyond. It is refused at once, without reading toward
-// those tile-parts, and whatever end the host tells: a host whose positions are cut to 32 bits tells one short of them.
+// The legacy procedures cannot name the later tile-parts, so the tiles that they hold are refused on every road, at
+// once, without reading toward them, and whatever end the host tells: a host whose positions are cut to 32 bits tells
+// one short of them. The first tile says that it has one tile-part, and decodes.
 TEST_F(LargeFileTest, TheLegacyProceduresRefuseWhatTheyCannotReach) {
   for (const Positions positions : {Positions::kCut, Positions::kRefused}) {
     SCOPED_TRACE(positions == Positions::kCut ? "positions cut to 32 bits" : "positions refused");
     LargeFile large;
     large.file.legacyPositions = positions;
     large.file.readBudget = 64 << 20;
-    const size_t numOutcomes = DecodeRoads(large.compact).size();
-    EXPECT_EQ(DecodeRoads(large.file, /*legacy=*/true), std::vector<Outcome>(numOutcomes, kRefused));
+    const std::vector<Outcome> expected = DecodeRoads(large.compact);
+    const std::vector<Outcome> outcomes = DecodeRoads(large.file, /*legacy=*/true);
+    ASSERT_EQ(outcomes.size(), expected.size());
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+      if (expected[i].tile == 0) {
+        EXPECT_EQ(outcomes[i], expected[i]);
+      } else {
+        EXPECT_EQ(outcomes[i].result, kJP2KInvalidArgument) << "of tile " << expected[i].tile;
+      }
+    }
     EXPECT_LE(large.file.farthestSought, uint64_t{INT32_MAX});
     EXPECT_LT(large.file.bytesRead, uint64_t{1} << 20);
   }
