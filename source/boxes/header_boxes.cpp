@@ -138,6 +138,7 @@ void ArrangeColumns(JP2KPalette& palette) {
 // and its index make one key.
 void DropRepeatedEntries(JP2KChannelDefinition& definition) {
   constexpr int kFieldBits = 16;
+  constexpr uint64_t kIndexMask = (uint64_t{1} << kFieldBits) - 1;
   const uint32_t count = definition.count;
   if (count < 2) return;
   ScratchArray<uint64_t> keys(count, kUncleared);
@@ -149,7 +150,7 @@ void DropRepeatedEntries(JP2KChannelDefinition& definition) {
   std::sort(keys.begin(), keys.end());
   ScratchArray<uint8_t> isRepeated(count);
   for (uint32_t k = 1; k < count; ++k) {
-    if (keys[k] >> kFieldBits == keys[k - 1] >> kFieldBits) isRepeated[keys[k] & 0xFFFF] = 1;
+    if (keys[k] >> kFieldBits == keys[k - 1] >> kFieldBits) isRepeated[keys[k] & kIndexMask] = 1;
   }
   uint32_t kept = 0;
   for (uint32_t i = 0; i < count; ++i) {
