@@ -52,17 +52,18 @@ void ReadBoxesAndMainHeader(IJP2KImage& image) {
   if (!image.mCodeStm->IsSeekable()) CheckSignature(cache);
   ThrowIfFailed(filled, {kOriginImage, __LINE__});
   cache->ResetSeekableFlag();
-  int unused = 0;
   if (!StandsOnSOC(cache)) {
     image.mFileFormat = NewZeroed<JP2KFileFormat>();
     InitJP2KFileFormat(image.mFileFormat);
+    int unused = 0;
     const int result = ReadFileFormat(image.mFileFormat, cache, &unused);
     if (result != kJP2KAtCodestream) Refuse(result, __LINE__);
   }
 
   __JP2KTileComponentHdr__* header = image.mMainHdr = NewZeroed<__JP2KTileComponentHdr__>();
   InitializeJP2KTileComponentHdr(header, /*isMain=*/true);
-  ThrowIfFailed(ReadHeader(header, cache, &unused), {kOriginImage, __LINE__});
+  uint32_t noTilePart = 0;
+  ThrowIfFailed(ReadHeader(header, cache, &noTilePart), {kOriginImage, __LINE__});
   cache->MarkFirstSOTPos();
   cache->SetSeekableFlag(true);
   // The boxes count the components that they name, through a mapping, a definition or an opacity box, by the image

@@ -49,7 +49,7 @@ int JP2KTile::ReadHdrAndInit(JP2KCStmCache* cache) {
   __JP2KTileComponentHdr__ header{};
   ScopeExit freeHeader([&] { FreeJP2KTileComponentHdr(&header); });
   PrepareHeader(&header, mLastTilePartIndex < 0 ? *Image().mMainDecodeParams : *mTileParams, mNumComps);
-  int length = 0;
+  uint32_t length = 0;
   if (const int result = ReadHeader(&header, cache, &length); result != kJP2KOk) Refuse(result, __LINE__);
 
   mTPsot = header.tilePartIndex;

@@ -15,8 +15,9 @@ unsigned int MarkerAt(const uint8_t* bytes) { return bytes[0] << 8 | bytes[1]; }
 }  // namespace
 
 TilePartReader::TilePartReader(JP2KCStmCache* cache) : mCache(cache) {
-  const int length = FindTilePartLen(cache);
-  mEnd = length > 0 ? cache->GetCurPos() + length : kUnknownEnd;
+  uint32_t length = 0;
+  const bool isDeclared = FindTilePartLen(cache, &length) && length != 0;
+  mEnd = isDeclared ? cache->GetCurPos() + length : kUnknownEnd;
 }
 
 bool TilePartReader::HasPacket() {

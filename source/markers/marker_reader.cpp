@@ -53,7 +53,7 @@ int CheckTileGrid(const __sizparams__& siz) {
 // Decides where each marker may stand. Segments come in any order, so what one means for another is settled at the end.
 class HeaderReader {
  public:
-  HeaderReader(__JP2KTileComponentHdr__& header, JP2KCStmCache* cache, int* tilePartLength)
+  HeaderReader(__JP2KTileComponentHdr__& header, JP2KCStmCache* cache, uint32_t* tilePartLength)
       : mHeader(header), mCache(cache), mTilePartLength(tilePartLength) {}
 
   int Read();
@@ -77,7 +77,7 @@ class HeaderReader {
 
   __JP2KTileComponentHdr__& mHeader;
   JP2KCStmCache* mCache;
-  int* mTilePartLength;
+  uint32_t* mTilePartLength;
   bool mHasSIZ = false;
   bool mHasSOT = false;
   int mBandsToJustify = 0;  // The most that a QCD or QCC listed beyond the levels known when it was read.
@@ -172,7 +172,7 @@ void HeaderReader::CompleteComponentRecords(int levels) {
 
 }  // namespace
 
-int ReadHeader(__JP2KTileComponentHdr__* header, JP2KCStmCache* cache, int* tilePartLength) {
+int ReadHeader(__JP2KTileComponentHdr__* header, JP2KCStmCache* cache, uint32_t* tilePartLength) {
   return HeaderReader(*header, cache, tilePartLength).Read();
 }
 

@@ -12,7 +12,7 @@ class JP2KCStmCache;
 // Returns 0, kJP2KBadHeader, kJP2KOverflow for too large an image or too many tiles, kJP2KBadField, or
 // kJP2KNotSupported for packed packet headers. Offsets that describe no canvas throw kJP2KInvalidArgument, as they do
 // in a geometry.
-int ReadHeader(__JP2KTileComponentHdr__* header, JP2KCStmCache* cache, int* tilePartLength);
+int ReadHeader(__JP2KTileComponentHdr__* header, JP2KCStmCache* cache, uint32_t* tilePartLength);
 
 // Skips the segment, if it has one, of a marker that has just been read. Returns 0 or kJP2KBadHeader.
 int SkipMarkerSegment(JP2KCStmCache* cache, unsigned int marker);

@@ -254,10 +254,10 @@ int ParseCOM(Segment& segment, __JP2KTileComponentHdr__& header) {
   return kJP2KOk;
 }
 
-int ParseSOT(Segment& segment, __JP2KTileComponentHdr__& header, int* tilePartLength) {
+int ParseSOT(Segment& segment, __JP2KTileComponentHdr__& header, uint32_t* tilePartLength) {
   if (segment.Length() != kSotSegmentSize - kMarkerSize) return kJP2KBadHeader;
   header.tileIndex = segment.Word();
-  *tilePartLength = static_cast<int>(segment.Long());
+  *tilePartLength = segment.Long();
   header.tilePartIndex = segment.Byte();
   header.numTileParts = segment.Byte();
   return kJP2KOk;

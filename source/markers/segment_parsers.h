@@ -14,4 +14,4 @@ int ParseQCC(Segment& segment, __JP2KTileComponentHdr__& header, int* numBands);
 int ParseRGN(Segment& segment, __JP2KTileComponentHdr__& header);
 int ParsePOC(Segment& segment, __JP2KTileComponentHdr__& header);
 int ParseCOM(Segment& segment, __JP2KTileComponentHdr__& header);
-int ParseSOT(Segment& segment, __JP2KTileComponentHdr__& header, int* tilePartLength);
+int ParseSOT(Segment& segment, __JP2KTileComponentHdr__& header, uint32_t* tilePartLength);

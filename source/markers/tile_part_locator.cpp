@@ -8,45 +8,57 @@
 
 namespace {
 
-constexpr int kRunsToTheEnd = 0;
-constexpr int kLostPosition = -1;
-constexpr int kBeyondReach = -2;
+constexpr uint32_t kRunsToTheEnd = 0;  // A Psot.
+
+// What the walk learns of a tile-part.
+enum class Extent { kMeasured, kRunsToTheEnd, kLostPosition, kBeyondReach };
 
 // The end of the data counts as EOC.
 unsigned int NextMarker(JP2KCStmCache* cache) {
   return cache->BufferBytes(kMarkerSize) == 0 ? PeekMarker(cache) : kMarkerEOC;
 }
 
+bool PeekSotField(JP2KCStmCache* cache, int offset, int size, uint32_t* value) {
+  if (cache->BufferBytes(kSotSegmentSize) != 0) return false;
+  *value = 0;
+  for (int i = 0; i < size; ++i) *value = *value << 8 | cache->ReturnByteValueFromCache(offset + i);
+  return true;
+}
+
+// For the narrow fields, whose values an int holds with -1 to spare.
 int PeekSotField(JP2KCStmCache* cache, int offset, int size) {
-  if (cache->BufferBytes(kSotSegmentSize) != 0) return -1;
   uint32_t value = 0;
-  for (int i = 0; i < size; ++i) value = value << 8 | cache->ReturnByteValueFromCache(offset + i);
-  return static_cast<int>(value);
+  return PeekSotField(cache, offset, size, &value) ? static_cast<int>(value) : -1;
 }
 
-void BufferTilePart(JP2KCStmCache* cache, int length) {
-  cache->BufferBytes(std::clamp(length, 0, cache->MaxCacheSize()));
+void BufferTilePart(JP2KCStmCache* cache, uint32_t length) {
+  cache->BufferBytes(static_cast<int>(std::min(length, static_cast<uint32_t>(cache->MaxCacheSize()))));
 }
 
-// Moves from an SOT to the end of its tile-part, and returns its true length, kRunsToTheEnd, kLostPosition or
-// kBeyondReach. What lies beyond the positions that the stream can reach, as the legacy stream procedures cannot reach
-// beyond 2 GiB, is not looked for: a declared end there is kBeyondReach without reading toward it, and so is a search
-// that would go there.
-int MeasureTilePart(JP2KCStmCache* cache, int declaredLength) {
-  if (declaredLength == kRunsToTheEnd) return kRunsToTheEnd;
+// Moves from an SOT to the end of its tile-part, and sets `length` to its true length where it is kMeasured. What lies
+// beyond the positions that the stream can reach, as the legacy stream procedures cannot reach beyond 2 GiB, is not
+// looked for: a declared end there is kBeyondReach without reading toward it, and so is a search that would go there.
+// A search that finds the next SOT farther than any Psot can say keeps the largest length that one can: only the
+// buffering of the tile-part goes by it.
+Extent MeasureTilePart(JP2KCStmCache* cache, uint32_t declaredLength, uint32_t* length) {
+  if (declaredLength == kRunsToTheEnd) return Extent::kRunsToTheEnd;
   const int64_t start = cache->GetBaseStmCurPos();
   if (declaredLength >= kSotSegmentSize) {
     const int reached = cache->seek(kJP2KSeekCurrent, declaredLength);
-    if (reached == kSeekUnreachable) return kBeyondReach;
-    if (reached == 0 && cache->BufferBytes(kMarkerSize) == 0 && CheckEOTP(cache)) return declaredLength;
+    if (reached == kSeekUnreachable) return Extent::kBeyondReach;
+    if (reached == 0 && cache->BufferBytes(kMarkerSize) == 0 && CheckEOTP(cache)) {
+      *length = declaredLength;
+      return Extent::kMeasured;
+    }
   }
 
   // The search begins behind the segment, whose fields may look like markers.
-  if (cache->seek(kJP2KSeekStart, start + kSotSegmentSize) < 0) return kLostPosition;
+  if (cache->seek(kJP2KSeekStart, start + kSotSegmentSize) < 0) return Extent::kLostPosition;
   if (!FindNextSOT(cache, cache->FarthestPosition())) {
-    return cache->GetBaseStmCurPos() > cache->FarthestPosition() ? kBeyondReach : kRunsToTheEnd;
+    return cache->GetBaseStmCurPos() > cache->FarthestPosition() ? Extent::kBeyondReach : Extent::kRunsToTheEnd;
   }
-  return static_cast<int>(std::min<int64_t>(cache->GetBaseStmCurPos() - start, INT32_MAX));
+  *length = static_cast<uint32_t>(std::min<int64_t>(cache->GetBaseStmCurPos() - start, UINT32_MAX));
+  return Extent::kMeasured;
 }
 
 }  // namespace
@@ -62,14 +74,15 @@ int JP2KTPLoc::InitJP2KTPLoc(int numTiles, JP2KCStmCache* cache, JP2KBlkAllocato
     const int64_t offset = cache->GetBaseStmCurPos();
     const int tile = FindTileIndex(cache);
     const int tilePart = FindTilePartIndex(cache);
-    const int declaredLength = FindTilePartLen(cache);
-    if (tile < 0 || tile >= numTiles || declaredLength < 0) break;
+    uint32_t declaredLength = 0;
+    if (tile < 0 || tile >= numTiles || !FindTilePartLen(cache, &declaredLength)) break;
 
-    const int length = MeasureTilePart(cache, declaredLength);
-    if (length == kLostPosition) return kJP2KInvalidArgument;
-    mEndsShort = length == kBeyondReach;
-    AddNode(tile, tilePart, mEndsShort ? kRunsToTheEnd : length, offset);
-    if (length == kRunsToTheEnd || mEndsShort) break;
+    uint32_t length = kRunsToTheEnd;
+    const Extent extent = MeasureTilePart(cache, declaredLength, &length);
+    if (extent == Extent::kLostPosition) return kJP2KInvalidArgument;
+    mEndsShort = extent == Extent::kBeyondReach;
+    AddNode(tile, tilePart, length, offset);
+    if (extent != Extent::kMeasured) break;
   }
   return cache->SeekToFirstSOT() < 0 ? kJP2KInvalidArgument : kJP2KOk;
 }
@@ -86,7 +99,7 @@ int JP2KTPLoc::Die() {
   return kJP2KOk;
 }
 
-int JP2KTPLoc::AddNode(int tile, int tilePart, int length, int64_t offset) {
+int JP2KTPLoc::AddNode(int tile, int tilePart, uint32_t length, int64_t offset) {
   if (tile < 0 || tile >= mNumTiles) return kJP2KInvalidArgument;
   Node** link = &mHeads[tile];
   while (*link != nullptr && (*link)->tilePart < tilePart) link = &(*link)->next;
@@ -98,8 +111,8 @@ int JP2KTPLoc::AddNode(int tile, int tilePart, int length, int64_t offset) {
   return kJP2KOk;
 }
 
-int JP2KTPLoc::GetTPInfo(int tile, int tilePart, int* length, int64_t* offset) const {
-  *length = -1;
+int JP2KTPLoc::GetTPInfo(int tile, int tilePart, uint32_t* length, int64_t* offset) const {
+  *length = 0;
   *offset = -1;
   if (tile < 0 || tile >= mNumTiles) return kJP2KInvalidArgument;
   const Node* node = mHeads[tile];
@@ -110,13 +123,13 @@ int JP2KTPLoc::GetTPInfo(int tile, int tilePart, int* length, int64_t* offset) c
   return kJP2KOk;
 }
 
-int JP2KTPLoc::GetTPLen(int tile, int tilePart, int* length) const {
+int JP2KTPLoc::GetTPLen(int tile, int tilePart, uint32_t* length) const {
   int64_t offset = 0;
   return GetTPInfo(tile, tilePart, length, &offset);
 }
 
 int JP2KTPLoc::GetTPOffset(int tile, int tilePart, int64_t* offset) const {
-  int length = 0;
+  uint32_t length = 0;
   return GetTPInfo(tile, tilePart, &length, offset);
 }
 
@@ -130,7 +143,7 @@ bool JP2KCStmCache::FindTilePart(int tile, int tilePart, bool tileIsWhole) {
     discard.Dismiss();
   }
 
-  int length = 0;
+  uint32_t length = 0;
   int64_t offset = 0;
   if (mLocator->GetTPInfo(tile, tilePart, &length, &offset) != kJP2KOk) {
     if (mLocator->EndsShort() && !tileIsWhole) ThrowError(kJP2KInvalidArgument, {kOriginReadCache, __LINE__});
@@ -145,7 +158,9 @@ int FindTileIndex(JP2KCStmCache* cache) { return PeekSotField(cache, kIsotOffset
 
 int FindTilePartIndex(JP2KCStmCache* cache) { return PeekSotField(cache, kTPsotOffset, 1); }
 
-int FindTilePartLen(JP2KCStmCache* cache) { return PeekSotField(cache, kPsotOffset, kPsotSize); }
+bool FindTilePartLen(JP2KCStmCache* cache, uint32_t* length) {
+  return PeekSotField(cache, kPsotOffset, kPsotSize, length);
+}
 
 bool DataMgrPointsAtSOT(JP2KCStmCache* cache) { return NextMarker(cache) == kMarkerSOT; }
 
@@ -160,7 +175,9 @@ bool FindTilePart(int tile, int tilePart, JP2KCStmCache* cache, bool tileIsWhole
   const bool isThere =
       DataMgrPointsAtSOT(cache) && FindTileIndex(cache) == tile && FindTilePartIndex(cache) == tilePart;
   if (!isThere) return cache->FindTilePart(tile, tilePart, tileIsWhole);
-  BufferTilePart(cache, FindTilePartLen(cache));
+  uint32_t length = 0;
+  FindTilePartLen(cache, &length);
+  BufferTilePart(cache, length);
   return true;
 }
 

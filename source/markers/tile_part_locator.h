@@ -19,11 +19,11 @@ class JP2KTPLoc {
 
   // A length of 0 says that the tile-part runs to the end of the codestream. `offset` is the position of its SOT.
   // Of two tile-parts with the same index the first counts.
-  int AddNode(int tile, int tilePart, int length, int64_t offset);
+  int AddNode(int tile, int tilePart, uint32_t length, int64_t offset);
 
-  // For an unknown tile-part the result is kJP2KInvalidArgument, and the outputs are -1.
-  int GetTPInfo(int tile, int tilePart, int* length, int64_t* offset) const;
-  int GetTPLen(int tile, int tilePart, int* length) const;
+  // For an unknown tile-part the result is kJP2KInvalidArgument, the length 0 and the offset -1.
+  int GetTPInfo(int tile, int tilePart, uint32_t* length, int64_t* offset) const;
+  int GetTPLen(int tile, int tilePart, uint32_t* length) const;
   int GetTPOffset(int tile, int tilePart, int64_t* offset) const;
   // Whether the walk ended at a tile-part that goes on beyond the stream's reach, so that tile-parts beyond it are
   // unknown.
@@ -32,7 +32,7 @@ class JP2KTPLoc {
  private:
   struct Node {
     int tilePart;
-    int length;
+    uint32_t length;  // As Psot: 0 for a tile-part that runs to the end.
     int64_t offset;
     Node* next;
   };
@@ -43,10 +43,11 @@ class JP2KTPLoc {
   bool mEndsShort;
 };
 
-// Isot, TPsot and Psot of the SOT segment that the cursor is taken to stand on; -1 if the data ends inside it.
+// Isot and TPsot of the SOT segment that the cursor is taken to stand on; -1 if the data ends inside it.
 int FindTileIndex(JP2KCStmCache* cache);
 int FindTilePartIndex(JP2KCStmCache* cache);
-int FindTilePartLen(JP2KCStmCache* cache);
+// Its Psot, which has 32 bits without a sign (ISO/IEC 15444-1 A.4.2); false if the data ends inside the segment.
+bool FindTilePartLen(JP2KCStmCache* cache, uint32_t* length);
 
 // What the cursor stands on. The end of the data counts as EOC, and a tile-part ends at SOT or EOC.
 bool DataMgrPointsAtSOT(JP2KCStmCache* cache);

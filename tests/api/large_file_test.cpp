@@ -13,29 +13,41 @@ using LargeFileTest = HostTest;
 using PastTheEnd = MemoryStream::PastTheEnd;
 using Positions = SparseFile::LegacyPositions;
 
-constexpr uint64_t kSecondTilePart = (uint64_t{1} << 31) + 16;
-constexpr uint64_t kThirdTilePart = (uint64_t{1} << 32) + 15;
+constexpr uint64_t kTwoGiB = uint64_t{1} << 31;
+constexpr uint64_t kFourGiB = uint64_t{1} << 32;
 constexpr int kTiles = 3;
 
 Bytes WithoutEOC(const Bytes& codestream) { return {codestream.begin(), codestream.end() - 2}; }
 
-// Three tiles of 32 x 32, whose tile-parts stand at the start, beyond 2 GiB and beyond 4 GiB, with zeros between them
-// that their lengths take in.
+// Where the second and the third tile-part begin. The first begins after the main header.
+struct Layout {
+  const char* name;
+  uint64_t second;
+  uint64_t third;
+};
+
+// Tile-parts that begin beyond 2 GiB and beyond 4 GiB, each shorter than 2 GiB; and a first tile-part of 3 GiB, whose
+// length has its top bit set, with the others after it.
+constexpr Layout kLayouts[] = {{"beyond 2 and 4 GiB", kTwoGiB + 16, kFourGiB + 15},
+                               {"a tile-part of 3 GiB", 3 * (kTwoGiB / 2), 3 * (kTwoGiB / 2) + 4096}};
+
+// Three tiles of 32 x 32, whose tile-parts stand where the layout puts them, with zeros between them that their
+// lengths take in.
 struct LargeFile {
-  LargeFile() {
+  explicit LargeFile(const Layout& layout) {
     spec.image = {0, 0, 96, 32};
     spec.firstTile = {0, 0, 32, 32};
     std::vector<TilePart> parts = AllTileParts(spec, Division::kNone);
     compact = Codestream(MainHeader(spec), parts);
     const Bytes header = MainHeader(spec);
-    const uint64_t starts[] = {header.size(), kSecondTilePart, kThirdTilePart};
+    const uint64_t starts[] = {header.size(), layout.second, layout.third};
     for (int tile = 0; tile + 1 < kTiles; ++tile) {
-      const uint64_t length = WithoutEOC(Codestream({}, {parts[tile]})).size();
-      parts[tile].psotError = static_cast<int>(starts[tile + 1] - starts[tile] - length);
+      const uint64_t length = TilePartLength(parts[tile]);
+      parts[tile].psotError = static_cast<int64_t>(starts[tile + 1] - starts[tile] - length);
     }
     file.Put(0, header + WithoutEOC(Codestream({}, {parts[0]})));
-    file.Put(kSecondTilePart, WithoutEOC(Codestream({}, {parts[1]})));
-    file.Put(kThirdTilePart, Codestream({}, {parts[2]}));
+    file.Put(layout.second, WithoutEOC(Codestream({}, {parts[1]})));
+    file.Put(layout.third, Codestream({}, {parts[2]}));
   }
 
   StreamSpec spec;
@@ -99,12 +111,19 @@ std::vector<Outcome> DecodeRoads(const Bytes& codestream) {
   return DecodeRoads(decoder.Open());
 }
 
+// Without reading the zeros: a tile-part's length is followed, not the bytes up to it.
 TEST_F(LargeFileTest, TheExtendedProceduresReachEveryTile) {
-  LargeFile large;
-  const std::vector<Outcome> expected = DecodeRoads(large.compact);
-  for (const PastTheEnd pastTheEnd : {PastTheEnd::kGoes, PastTheEnd::kStops, PastTheEnd::kFails}) {
-    large.file.pastTheEnd = pastTheEnd;
-    EXPECT_EQ(DecodeRoads(large.file, /*legacy=*/false), expected) << static_cast<int>(pastTheEnd);
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.name);
+    LargeFile large(layout);
+    large.file.readBudget = 64 << 20;
+    const std::vector<Outcome> expected = DecodeRoads(large.compact);
+    for (const PastTheEnd pastTheEnd : {PastTheEnd::kGoes, PastTheEnd::kStops, PastTheEnd::kFails}) {
+      large.file.pastTheEnd = pastTheEnd;
+      large.file.bytesRead = 0;
+      EXPECT_EQ(DecodeRoads(large.file, /*legacy=*/false), expected) << static_cast<int>(pastTheEnd);
+      EXPECT_LT(large.file.bytesRead, uint64_t{16} << 20) << "over every road";
+    }
   }
 }
 
@@ -112,23 +131,27 @@ TEST_F(LargeFileTest, TheExtendedProceduresReachEveryTile) {
 // once, without reading toward them, and whatever end the host tells: a host whose positions are cut to 32 bits tells
 // one short of them. The first tile says that it has one tile-part, and decodes.
 TEST_F(LargeFileTest, TheLegacyProceduresRefuseWhatTheyCannotReach) {
-  for (const Positions positions : {Positions::kCut, Positions::kRefused}) {
-    SCOPED_TRACE(positions == Positions::kCut ? "positions cut to 32 bits" : "positions refused");
-    LargeFile large;
-    large.file.legacyPositions = positions;
-    large.file.readBudget = 64 << 20;
-    const std::vector<Outcome> expected = DecodeRoads(large.compact);
-    const std::vector<Outcome> outcomes = DecodeRoads(large.file, /*legacy=*/true);
-    ASSERT_EQ(outcomes.size(), expected.size());
-    for (size_t i = 0; i < outcomes.size(); ++i) {
-      if (expected[i].tile == 0) {
-        EXPECT_EQ(outcomes[i], expected[i]);
-      } else {
-        EXPECT_EQ(outcomes[i].result, kJP2KInvalidArgument) << "of tile " << expected[i].tile;
+  for (const Layout& layout : kLayouts) {
+    for (const Positions positions : {Positions::kCut, Positions::kRefused}) {
+      SCOPED_TRACE(
+          testing::Message() << layout.name << ", "
+                             << (positions == Positions::kCut ? "positions cut to 32 bits" : "positions refused"));
+      LargeFile large(layout);
+      large.file.legacyPositions = positions;
+      large.file.readBudget = 64 << 20;
+      const std::vector<Outcome> expected = DecodeRoads(large.compact);
+      const std::vector<Outcome> outcomes = DecodeRoads(large.file, /*legacy=*/true);
+      ASSERT_EQ(outcomes.size(), expected.size());
+      for (size_t i = 0; i < outcomes.size(); ++i) {
+        if (expected[i].tile == 0) {
+          EXPECT_EQ(outcomes[i], expected[i]);
+        } else {
+          EXPECT_EQ(outcomes[i].result, kJP2KInvalidArgument) << "of tile " << expected[i].tile;
+        }
       }
+      EXPECT_LE(large.file.farthestSought, uint64_t{INT32_MAX});
+      EXPECT_LT(large.file.bytesRead, uint64_t{1} << 20);
     }
-    EXPECT_LE(large.file.farthestSought, uint64_t{INT32_MAX});
-    EXPECT_LT(large.file.bytesRead, uint64_t{1} << 20);
   }
 }
 
@@ -137,9 +160,10 @@ TEST_F(LargeFileTest, TheLegacyProceduresRefuseWhatTheyCannotReach) {
 TEST_F(LargeFileTest, ACutFileDecodesAlikeThroughBothFormsOfTheProcedures) {
   for (const PastTheEnd pastTheEnd : {PastTheEnd::kGoes, PastTheEnd::kStops, PastTheEnd::kFails}) {
     SCOPED_TRACE(static_cast<int>(pastTheEnd));
-    LargeFile large;
-    large.file.runs.erase(kSecondTilePart);
-    large.file.runs.erase(kThirdTilePart);
+    const Layout& layout = kLayouts[0];
+    LargeFile large(layout);
+    large.file.runs.erase(layout.second);
+    large.file.runs.erase(layout.third);
     large.file.size = large.file.runs.begin()->second.size();
     large.file.pastTheEnd = pastTheEnd;
     const std::vector<Outcome> extended = DecodeRoads(large.file, /*legacy=*/false);

@@ -37,7 +37,7 @@ int ReadAllHeaders(JP2KCStmCache* cache, bool hasBoxes, bool isDamaged = false) 
     if (!isDamaged) {
       EXPECT_EQ(offset, start);
     }
-    if (header.tilePartLength <= 0) break;
+    if (header.tilePartLength == 0) break;
     cache->seek(kJP2KSeekStart, start + header.tilePartLength);
   }
   return kJP2KOk;

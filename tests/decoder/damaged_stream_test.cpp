@@ -76,6 +76,32 @@ TEST_F(DamagedStreamTest, AWrongTilePartLengthIsCorrected) {
   }
 }
 
+// Psot has 32 bits without a sign: a length with its top bit set leads nowhere, as any wrong one does, on every host
+// and through both forms of the stream procedures.
+TEST_F(DamagedStreamTest, ALengthWithItsTopBitSetIsCorrected) {
+  using PastTheEnd = MemoryStream::PastTheEnd;
+  StreamSpec spec;
+  spec.image = {0, 0, 96, 32};
+  spec.firstTile = {0, 0, 32, 32};
+  const Tiles expected = Plainly(Codestream(spec));
+  for (const uint32_t psot : {0x7FFFFFFFU, 0x80000000U, 0xFFFFFFF0U, 0xFFFFFFFFU}) {
+    std::vector<TilePart> parts = AllTileParts(spec, Division::kNone);
+    parts[0].psotError = int64_t{psot} - static_cast<int64_t>(TilePartLength(parts[0]));
+    const Bytes file = Codestream(MainHeader(spec), parts);
+    for (const PastTheEnd pastTheEnd : {PastTheEnd::kGoes, PastTheEnd::kStops, PastTheEnd::kFails}) {
+      for (const bool legacy : {false, true}) {
+        TestDecoder decoder(file);
+        decoder.in.pastTheEnd = pastTheEnd;
+        ThrowUnlessOk(legacy ? decoder.InitLegacy() : decoder.Init());
+        EXPECT_EQ(EachTile(decoder, decoder.levels()), expected)
+            << psot << (legacy ? " through the legacy procedures" : "") << ", past the end "
+            << static_cast<int>(pastTheEnd);
+      }
+    }
+    EXPECT_EQ(FromPipe(file), expected) << psot;
+  }
+}
+
 TEST_F(DamagedStreamTest, RunsOfBitsEndWithTheData) {
   const StreamSpec spec;
   Bytes ones;

@@ -34,7 +34,7 @@ void UnderstateCounts(Wrapping& stream) {
 
 void LeaveLastLengthOpen(Wrapping& stream) {
   TilePart& last = stream.parts.back();
-  last.psotError = -static_cast<int>(kSotSegmentSize + last.header.size() + kMarkerSize + last.body.size());
+  last.psotError = -static_cast<int64_t>(TilePartLength(last));
 }
 
 void AddPointerSegments(Wrapping& stream) {

@@ -72,7 +72,7 @@ struct Header : __JP2KTileComponentHdr__ {
     return ReadTilePart(&input.cache, main);
   }
 
-  int tilePartLength = -1;
+  uint32_t tilePartLength = 0;
 };
 
 }  // namespace segments

@@ -28,8 +28,8 @@ struct TileParts : CachedInput {
 
   // Where a tile-part is found; -1 if it is not.
   int64_t Find(int tile, int index) { return FindTilePart(tile, index, &cache) ? cache.GetCurPos() : -1; }
-  int Length(int tile, int index) const {
-    int length = 0;
+  uint32_t Length(int tile, int index) const {
+    uint32_t length = 0;
     cache.GetTPLoc()->GetTPLen(tile, index, &length);
     return length;
   }
@@ -48,8 +48,10 @@ TEST_F(TilePartLocator, FindsTilePartsInAnyOrder) {
   EXPECT_EQ(parts.Length(0, 1), 0);
 }
 
+// Psot has 32 bits without a sign: a length with its top bit set leads nowhere like any other.
 TEST_F(TilePartLocator, CorrectsAWrongLength) {
-  for (const uint32_t wrong : {1U, kLength - 1U, kLength + 10U, 0xFF90U, 0x7FFFFFFFU}) {
+  for (const uint32_t wrong :
+       {1U, kLength - 1U, kLength + 10U, 0xFF90U, 0x7FFFFFFFU, 0x80000000U, 0xFFFFFFF0U, 0xFFFFFFFFU}) {
     TileParts parts(TilePart(0, 0, wrong) + TilePart(1, 0, wrong));
     EXPECT_EQ(parts.Find(1, 0), kLength) << wrong;
     EXPECT_EQ(parts.Length(0, 0), kLength) << wrong;
@@ -58,11 +60,9 @@ TEST_F(TilePartLocator, CorrectsAWrongLength) {
 }
 
 TEST_F(TilePartLocator, StopsAtAnSOTThatMakesNoSense) {
-  for (const Bytes& nonsense : {TilePart(2, 0), TilePart(0, 1, 0x80000000)}) {
-    TileParts parts(TilePart(0, 0) + TilePart(1, 0) + nonsense + TilePart(1, 1));
-    EXPECT_EQ(parts.Find(1, 0), kLength);
-    EXPECT_EQ(parts.Find(1, 1), -1);
-  }
+  TileParts parts(TilePart(0, 0) + TilePart(1, 0) + TilePart(2, 0) + TilePart(1, 1));
+  EXPECT_EQ(parts.Find(1, 0), kLength);
+  EXPECT_EQ(parts.Find(1, 1), -1);
 }
 
 TEST_F(TilePartLocator, FindsInAPipeOnlyWhatComesNext) {

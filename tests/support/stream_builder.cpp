@@ -123,11 +123,15 @@ std::vector<TilePart> AllTileParts(const StreamSpec& spec, Division division, bo
   return all;
 }
 
+size_t TilePartLength(const TilePart& part) {
+  return kSotSegmentSize + part.header.size() + kMarkerSize + part.body.size();
+}
+
 Bytes Codestream(const Bytes& mainHeader, const std::vector<TilePart>& parts) {
   Bytes stream = mainHeader;
   for (const TilePart& part : parts) {
-    const size_t length = kSotSegmentSize + part.header.size() + kMarkerSize + part.body.size() + part.psotError;
-    const Bytes sot = Field(part.tile, 2) + Field(length, 4) + Field(part.index, 1) + Field(part.count, 1);
+    const auto psot = static_cast<uint32_t>(static_cast<int64_t>(TilePartLength(part)) + part.psotError);
+    const Bytes sot = Field(part.tile, 2) + Field(psot, 4) + Field(part.index, 1) + Field(part.count, 1);
     stream = std::move(stream) + Segment(kMarkerSOT, sot) + part.header + Field(kMarkerSOD, 2) + part.body;
   }
   return stream + Field(kMarkerEOC, 2);

@@ -86,8 +86,10 @@ struct TilePart {
   int count;
   Bytes header;  // The segments between SOT and SOD.
   Bytes body;
-  int psotError = 0;
+  int64_t psotError = 0;  // Is added to the length that Psot declares, which keeps its low 32 bits.
 };
+// The length of a tile-part, from its SOT to the end of its body.
+size_t TilePartLength(const TilePart& part);
 
 enum class Division { kNone, kByLevel, kByLayer, kByComponent, kEveryFifthPacket };
 std::vector<TilePart> TileParts(const StreamSpec& spec, int tile, Division division = Division::kNone);
