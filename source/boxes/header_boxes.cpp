@@ -295,9 +295,10 @@ int MapPaletteColumns(ComponentMapping& mapping, JP2KFileFormat& format, uint32_
   return kJP2KOk;
 }
 
+// The image's channels are those of a palette's mapping, where it has one: the definition is checked against them at
+// the codestream, when every box of the header is known.
 int ReadChannelDefinition(BoxCursor box, JP2KFileFormat& format, bool coversImage) {
   const uint16_t count = box.Word();
-  if (coversImage && count < format.imageHeader->numComponents) return box.Fail(kJP2KBadBox);
   if (count * kChannelEntrySize > box.Remaining()) return box.Fail(kJP2KBadBoxLength);
 
   JP2KChannelDefinition* definition = NewChannelDefinition(&format, count);

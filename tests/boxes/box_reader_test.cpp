@@ -110,6 +110,11 @@ TEST_F(BoxReader, JudgesBoxes) {
                 Box("cdef", U16(2) + Bytes{0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0}),
             2),
        kJP2KBadBox},
+      {"a palette's one channel of two components, described once",
+       Jp2h(Pclr() + Cmap(Mapping(0)) + ColorChannels({0}), 2), kJP2KAtCodestream},
+      {"a palette's one channel of two components, described twice",
+       Jp2h(Pclr() + Cmap(Mapping(0)) + Box("cdef", U16(2) + Bytes{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}), 2),
+       kJP2KAtCodestream},
       {"channels that the definition leaves out",
        Jp2h(Pclr() + Cmap(Mapping(0) + Mapping(1) + Mapping(2) + Bytes(4)) + Cdef(), 1), kJP2KBadBox},
   };

@@ -178,6 +178,21 @@ TEST_F(OutputTest, AChannelMayBeDescribedTwice) {
   EXPECT_EQ(rgb.DecodeTileInterleaved(0, 2, 8), rgb.DecodeTile(0, 2, 8));
 }
 
+// Grey through a palette of one column, from the first of two components: the definition of its one channel, written
+// once or twice, leaves the other component to the mapping.
+TEST_F(OutputTest, APalettesOneChannelIsDescribedOnce) {
+  const StreamSpec two = WithComponents({{}, {}});
+  const Bytes palette = Box("pclr", Field(3, 2) + Bytes{1, 7, 0, 100, 200}) + Box("cmap", {0, 0, 1, 0});
+  for (const Bytes& channels : {ChannelBox({0, 0, 1}), ChannelBox({0, 0, 1, 0, 0, 1})}) {
+    TestDecoder decoder(Jp2File(two, kJP2KSpaceGreyscale, palette + channels));
+    IJP2KImage* image = decoder.Open();
+    EXPECT_TRUE(JP2KImagePalettePresent(image));
+    EXPECT_EQ(JP2KImageGetChannelIndex(image, 1), 0);
+    const Picture planes = decoder.DecodeTile(0, 2, 8);
+    EXPECT_EQ(decoder.DecodeTileInterleaved(0, 2, 8), Picture{planes[0]});
+  }
+}
+
 // A colour that no channel is, here the second. A channel beyond the components is refused with the boxes.
 TEST_F(OutputTest, AChannelWithoutAComponentIsAnError) {
   const StreamSpec spec = WithComponents({{}, {}, {}});
