@@ -88,9 +88,16 @@ enum {
   kJP2KChannelUnspecified = 65535
 };
 
-/* The 'cdef' box. Each array has `count` entries. */
+/* The 'cdef' box. Each array has `count` entries.
+ *
+ * A colour belongs to one channel, and a channel is one colour. A decoder takes a definition as the one that names each
+ * colour once: a colour entry gives no colour where it names the whole image (unless the colour space, or the
+ * definition, has that one colour alone, which it then is), a colour beyond those of the colour space, a colour that an
+ * earlier entry gave to a channel, or a second colour of its channel. Such an entry is left out where its channel has
+ * another entry, and else describes its channel as kJP2KChannelUnspecified. A definition in which a colour then has no
+ * channel while a later one has is refused with kJP2KBadBox at initialisation. */
 typedef struct __tagJP2KChannelDefinition {
-  uint32_t count;         /* N, of which an entry that repeats an earlier one word for word is left out. */
+  uint32_t count;         /* N, less the entries left out: those above, and repeats of earlier ones word for word. */
   uint32_t* orderMap;     /* The channels of colours 1, 2, ... (all ones for a missing colour), then the other
                              channels that the entries describe, and all ones for the slots that are left. */
   uint32_t* channels;     /* Cn: the channel that an entry describes. */

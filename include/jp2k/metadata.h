@@ -30,8 +30,8 @@ JP2KPalette* JP2KImageGetPalette(IJP2KImage* image);
  * the component of indices. A host that applies the palette finds the channel of colour n in slot n - 1 of the
  * definition's `orderMap`, or without a definition in n - 1 itself, and its column in the palette's `values`. ---- */
 
-/* By the channel definition; without one, by the colour space but at most the components, so that a palette's columns
- * are not counted. For a raw codestream, all components. */
+/* By the channel definition, which names each colour once (jp2k/boxes.h says how); without one, by the colour space but
+ * at most the components, so that a palette's columns are not counted. For a raw codestream, all components. */
 int JP2KImageGetNumColorChannels(IJP2KImage* image);
 /* The component that holds colour `channel`, counted from 1; -1 if none does, as for a number beyond the colour
  * channels. A lone colour channel is colour 1 even where the definition gives it to the whole image, as some grey

@@ -4,6 +4,7 @@
 #include <bitset>
 
 #include "boxes/box_cursor.h"
+#include "boxes/color_spec.h"
 #include "boxes/header_boxes.h"
 #include "boxes/metadata_reader.h"
 #include "markers/append.h"
@@ -78,10 +79,12 @@ class FileReader {
   int ReadFragmentTable(const BoxHeader& box);
   int ReadResolution(const BoxHeader& box);
   int CheckChannelsAreMapped() const;
+  int SettleColors();
 
   // The codestream ends with its box (ISO/IEC 15444-1 I.5.4), as a file cut there would.
   int StopAtCodestream() {
     if (const int result = CheckChannelsAreMapped()) return result;
+    if (const int result = SettleColors()) return result;
     if (!mHasCodestream || mCache->SeekToSOC() < 0) return kJP2KBadBox;
     if (mCodestreamEnd != kRunsToTheEnd) mCache->EndDataAt(mCodestreamEnd);
     return kJP2KAtCodestream;
@@ -279,6 +282,14 @@ int FileReader::CheckChannelsAreMapped() const {
       std::all_of(channels, channels + definition->count, [&](uint32_t channel) { return channel < numChannels; });
   if (!isMapped) return kJP2KBadBox;
   return !mDefinitionCoversImage || DescribesEach(*definition, numChannels) ? kJP2KOk : kJP2KBadBox;
+}
+
+// A colour space that does not say how many colours it has leaves that to the entries.
+int FileReader::SettleColors() {
+  if (!mFormat.hasChannelDefinition) return kJP2KOk;
+  const int numColors = CountColorsOfSpace(mFormat.colorSpecs, static_cast<int>(kMaxChannels));
+  if (!SettleColorChannels(*mFormat.channelDefinition, static_cast<uint32_t>(numColors))) return kJP2KBadBox;
+  return BuildChannelIndexMap(mFormat.channelDefinition);
 }
 
 int FileReader::ReadResolution(const BoxHeader& box) {

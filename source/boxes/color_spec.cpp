@@ -2,16 +2,23 @@
 
 #include <algorithm>
 #include <bitset>
+#include <iterator>
 
+#include "base/scope_guards.h"
 #include "boxes/box_types.h"
 #include "jp2k/result.h"
 
 namespace {
 
 constexpr uint32_t kNoChannel = UINT32_MAX;
-constexpr uint32_t kWholeImage = 0;  // An association.
+constexpr uint32_t kWholeImage = 0;         // An association.
+constexpr uint32_t kNoAssociation = 65535;  // Of an unspecified channel.
+constexpr int kRestrictedICCColors = 3;
 constexpr uint32_t kIlluminantD50 = 0x00443530;
 constexpr unsigned int kMaxCIEDepth = 32;  // The offsets have 32 bits.
+
+// Of channels, or of colours: both are numbered by 16-bit fields.
+using ChannelSet = std::bitset<kMaxChannels + 1>;
 
 // The default ranges of ISO/IEC 15444-2 M.11.7.4.
 constexpr uint32_t kLightnessRange = 100;
@@ -70,7 +77,74 @@ void PlaceOtherChannels(JP2KChannelDefinition& definition, uint32_t numColors) {
   std::fill(definition.orderMap + slot, definition.orderMap + definition.count, kNoChannel);
 }
 
+// The channels of an enumerated colour space (ISO/IEC 15444-2 Table M.25).
+int ChannelsOfSpace(uint32_t space, int otherwise) {
+  constexpr uint32_t kOneChannel[] = {0, 15, 17};
+  constexpr uint32_t kThreeChannels[] = {1, 3, 4, 9, 11, 14, 16, 18, 19, 20, 21, 22, 23, 24, 25};
+  constexpr uint32_t kFourChannels[] = {12, 13};
+  const auto among = [&](const auto& spaces) { return std::count(std::begin(spaces), std::end(spaces), space) != 0; };
+  if (among(kOneChannel)) return 1;
+  if (among(kThreeChannels)) return 3;
+  return among(kFourChannels) ? 4 : otherwise;
+}
+
+void TakeEntry(JP2KChannelDefinition& definition, uint32_t from, uint32_t to) {
+  definition.channels[to] = definition.channels[from];
+  definition.types[to] = definition.types[from];
+  definition.associations[to] = definition.associations[from];
+}
+
 }  // namespace
+
+int CountColorsOfSpace(const JP2KColorSpecList* list, int otherwise) {
+  const JP2KColorSpec* first = list != nullptr ? list->first : nullptr;
+  if (first == nullptr) return otherwise;
+  if (first->method == kJP2KMethodEnumerated) return ChannelsOfSpace(first->colorSpace, otherwise);
+  return first->method == kJP2KMethodRestrictedICC ? kRestrictedICCColors : otherwise;
+}
+
+bool SettleColorChannels(JP2KChannelDefinition& definition, uint32_t numColors) {
+  const uint32_t count = definition.count;
+  const bool isLoneColor = numColors == 1 || CountColors(definition) == 1;
+  ChannelSet colorIsGiven;
+  ChannelSet hasColor;
+  ScratchArray<uint8_t> givesNoColor(count);
+  uint32_t numGiven = 0;
+  uint32_t highest = 0;
+  bool isChanged = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (definition.types[i] != kJP2KChannelColor) continue;
+    const uint32_t channel = definition.channels[i];
+    const uint32_t association = definition.associations[i];
+    const uint32_t color = association == kWholeImage && isLoneColor ? 1 : association;
+    if (color < 1 || color > numColors || colorIsGiven.test(color) || hasColor.test(channel)) {
+      givesNoColor[i] = 1;
+      isChanged = true;
+      continue;
+    }
+    colorIsGiven.set(color);
+    hasColor.set(channel);
+    ++numGiven;
+    highest = std::max(highest, color);
+  }
+
+  ChannelSet isDescribed;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (givesNoColor[i] == 0) isDescribed.set(definition.channels[i]);
+  }
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (givesNoColor[i] != 0) {
+      if (isDescribed.test(definition.channels[i])) continue;
+      definition.types[i] = kJP2KChannelUnspecified;
+      definition.associations[i] = kNoAssociation;
+      isDescribed.set(definition.channels[i]);
+    }
+    TakeEntry(definition, i, kept++);
+  }
+  definition.count = kept;
+  return !isChanged || highest == numGiven;
+}
 
 int FindColorChannelIndex(const JP2KChannelDefinition* definition, int color) {
   const uint32_t numColors = CountColors(*definition);

@@ -21,6 +21,18 @@ class ColorSpecsOf {
   JP2KColorSpecList mRest;
 };
 
+// The colours of the first colour specification of a list, which may be null: those of an enumerated space (ISO/IEC
+// 15444-2 Table M.25), or three for a restricted ICC profile; `otherwise` where the list does not say.
+int CountColorsOfSpace(const JP2KColorSpecList* list, int otherwise);
+
+// A colour of the image belongs to one channel, and a channel is one colour (ISO/IEC 15444-1 I.5.3.6). A colour entry
+// gives its channel a colour of its own where that colour is one of the `numColors` of the colour space, no earlier
+// entry has given it to a channel, and the channel has none yet. An entry associated with the whole image is colour 1
+// where that is the only colour, of the space or of the entries. Any other colour entry is left out where its channel
+// has an entry that counts, and else leaves its channel unspecified. Returns false where an entry was left out or
+// changed, and a colour then has no channel while a later one has: the definition contradicts itself.
+bool SettleColorChannels(JP2KChannelDefinition& definition, uint32_t numColors);
+
 // The channel of colour `color`, counted from 1; -1 if no entry names one. The only colour entry is colour 1 also when
 // it is associated with the whole image.
 int FindColorChannelIndex(const JP2KChannelDefinition* definition, int color);

@@ -1,6 +1,5 @@
 // The image's answers about colour, channels and transparency.
 #include <algorithm>
-#include <iterator>
 
 #include "boxes/color_spec.h"
 #include "image/image.h"
@@ -73,17 +72,6 @@ bool HasOpacityByBox(const IJP2KImage& image) {
 
 bool HasTransparencyOption(const IJP2KImage& image) { return image.mIsEncoder && image.Parameters().hasTransparency; }
 
-// The channels of an enumerated colour space (ISO/IEC 15444-2 Table M.25).
-int ChannelsOfSpace(uint32_t space, int otherwise) {
-  constexpr uint32_t kOneChannel[] = {0, 15, 17};
-  constexpr uint32_t kThreeChannels[] = {1, 3, 4, 9, 11, 14, 16, 18, 19, 20, 21, 22, 23, 24, 25};
-  constexpr uint32_t kFourChannels[] = {12, 13};
-  const auto among = [&](const auto& spaces) { return std::count(std::begin(spaces), std::end(spaces), space) != 0; };
-  if (among(kOneChannel)) return 1;
-  if (among(kThreeChannels)) return 3;
-  return among(kFourChannels) ? 4 : otherwise;
-}
-
 }  // namespace
 
 const JP2KEncOpt& IJP2KImage::Parameters() const {
@@ -97,13 +85,7 @@ JP2KICCProfile* IJP2KImage::GetICCProfile() const {
 
 // ---- Channels ----
 
-int IJP2KImage::GetNumColChannelsFromColSpace() const {
-  const JP2KColorSpecList* list = GetColorSpecList();
-  const JP2KColorSpec* first = list != nullptr ? list->first : nullptr;
-  if (first == nullptr) return mNumComponents;
-  if (first->method == kJP2KMethodEnumerated) return ChannelsOfSpace(first->colorSpace, mNumComponents);
-  return first->method == kJP2KMethodRestrictedICC ? 3 : mNumComponents;
-}
+int IJP2KImage::GetNumColChannelsFromColSpace() const { return CountColorsOfSpace(GetColorSpecList(), mNumComponents); }
 
 int IJP2KImage::GetNumColorChannels() const {
   if (mIsEncoder) return Parameters().numColorChannels;

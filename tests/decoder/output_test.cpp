@@ -178,6 +178,92 @@ TEST_F(OutputTest, AChannelMayBeDescribedTwice) {
   EXPECT_EQ(rgb.DecodeTileInterleaved(0, 2, 8), rgb.DecodeTile(0, 2, 8));
 }
 
+// The colours of a definition, in order, from the planes of a tile.
+Picture ColorsOf(const Picture& planes, const std::vector<int>& channels) {
+  Picture colors;
+  for (const int channel : channels) colors.push_back(planes[channel]);
+  return colors;
+}
+
+// A colour belongs to one channel: an entry that gives a colour to the whole image, one beyond the colour space, or one
+// that another channel already is, gives no colour of its own. Every road then delivers the colours of the others,
+// and the queries answer alike; a definition whose colours leave one out below another that they name is refused.
+TEST_F(OutputTest, AColourBelongsToOneChannel) {
+  const int unspecified = kJP2KChannelUnspecified;
+  const struct {
+    const char* name;
+    int space;
+    Bytes definition;
+    std::vector<int> types;     // Of the components.
+    std::vector<int> channels;  // Of colours 1, 2, ...
+  } cases[] = {
+      {"red also green", kJP2KSpaceSRGB, ChannelBox({0, 0, 1, 1, 0, 2, 2, 0, 3, 0, 0, 2}), {0, 0, 0}, {0, 1, 2}},
+      {"blue also the whole image",
+       kJP2KSpaceSRGB,
+       ChannelBox({0, 0, 1, 1, 0, 2, 2, 0, 3, 2, 0, 0}),
+       {0, 0, 0},
+       {0, 1, 2}},
+      {"a fourth colour",
+       kJP2KSpaceSRGB,
+       ChannelBox({0, 0, 1, 1, 0, 2, 2, 0, 3, 3, 0, 4}),
+       {0, 0, 0, unspecified},
+       {0, 1, 2}},
+      {"a colour of the whole image beside three",
+       kJP2KSpaceSRGB,
+       ChannelBox({3, 0, 0, 0, 0, 1, 1, 0, 2, 2, 0, 3}),
+       {0, 0, 0, unspecified},
+       {0, 1, 2}},
+      {"grey also colour 2", kJP2KSpaceGreyscale, ChannelBox({0, 0, 1, 0, 0, 2}), {0}, {0}},
+      {"grey first the whole image", kJP2KSpaceGreyscale, ChannelBox({0, 0, 0, 0, 0, 1}), {0}, {0}},
+      {"grey the whole image and colour 2", kJP2KSpaceGreyscale, ChannelBox({0, 0, 0, 0, 0, 2}), {0}, {0}},
+      {"grey twice the whole image", kJP2KSpaceGreyscale, ChannelBox({0, 0, 0, 1, 0, 0}), {0, unspecified}, {0}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const StreamSpec spec = WithComponents(std::vector<ComponentSpec>(test.types.size()));
+    const Bytes file = Jp2File(spec, test.space, test.definition);
+    TestDecoder decoder(file);
+    ASSERT_EQ(decoder.Init(), kJP2KOk);
+    IJP2KImage* image = decoder.image.get();
+    ASSERT_EQ(JP2KImageGetNumColorChannels(image), static_cast<int>(test.channels.size()));
+    for (size_t k = 0; k < test.channels.size(); ++k) {
+      EXPECT_EQ(JP2KImageGetChannelIndex(image, static_cast<int>(k) + 1), test.channels[k]) << "colour " << k + 1;
+    }
+    for (size_t component = 0; component < test.types.size(); ++component) {
+      EXPECT_EQ(JP2KImageGetComponentType(image, static_cast<int>(component)), test.types[component]) << component;
+    }
+
+    std::vector<Picture> levels;
+    for (int level = 0; level <= decoder.levels(); ++level) {
+      levels.push_back(ColorsOf(decoder.DecodeTile(0, level, 8), test.channels));
+      EXPECT_EQ(decoder.DecodeTileInterleaved(0, level, 8), levels.back()) << level;
+    }
+    TestDecoder incremental(file);
+    JP2KImageIncrementalDecodingIsRequired(incremental.Open());
+    for (int level = 0; level <= decoder.levels(); ++level) {
+      EXPECT_EQ(incremental.DecodeTileInterleaved(0, level, 8), levels[level]) << "incrementally at " << level;
+    }
+    TestDecoder region(file);
+    const JP2KRect box{3, 2, 30, 20};
+    region.Open();
+    unsigned int budget = 1 << 20;
+    while (JP2KImageEstimateSizeofRegionToDecode(region.image.get(), decoder.levels(), budget, box).width == 0) {
+      budget *= 2;
+    }
+    while (JP2KImageCompletedDecoding(region.image.get()) == 0) {
+      const auto pixels = Own(JP2KImageDataCreate(), JP2KImageDataDestroy);
+      JP2KRect strip{};
+      ASSERT_EQ(JP2KImageDecodeImageRegion(region.image.get(), decoder.levels(), 8, 255, 0, pixels.get(), &strip), 0);
+      EXPECT_EQ(SamplesOf(pixels.get(), static_cast<int>(test.channels.size()), 8), Crop(levels.back(), strip));
+    }
+  }
+
+  for (const Bytes& definition :
+       {ChannelBox({0, 0, 1, 1, 0, 1, 2, 0, 3}), ChannelBox({0, 0, 2, 0, 0, 1, 1, 0, 2, 2, 0, 3})}) {
+    EXPECT_EQ(TestDecoder(Jp2File(WithComponents({{}, {}, {}}), kJP2KSpaceSRGB, definition)).Init(), kJP2KBadBox);
+  }
+}
+
 // Grey through a palette of one column, from the first of two components: the definition of its one channel, written
 // once or twice, leaves the other component to the mapping.
 TEST_F(OutputTest, APalettesOneChannelIsDescribedOnce) {
