@@ -60,7 +60,9 @@ int JP2KImageDecodeTileInterleavedIncremental(IJP2KImage* image, int tile, int l
 int JP2KImageDecodeImageWithoutSeeking(IJP2KImage* image, int bits, int max, int min);
 /* Moves the colour channels of a tile that was decoded at `bits` into a new buffer of `out`, pixel by pixel and in
  * channel order; of a palette image, its one plane of indices. Other components stay with their tile-components. A
- * buffer that `out` already has is not released. */
+ * buffer that `out` already has is not released. A tile without planes, because it was never decoded or because an
+ * interleaved decode or an earlier call has moved them out already, gives 0 and leaves `out` as it was, so that a host
+ * finds samples only where JP2KImageDataGetImageBuffer of `out` gives a buffer that it did not have before. */
 int JP2KImageGetInterleavedColorData(IJP2KImage* image, int bits, int tile, IJP2KImageData* out);
 
 /* ---- Regions, on a stream that can seek ---- */

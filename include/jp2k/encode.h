@@ -51,9 +51,13 @@ int JP2KImageInitEncoder(IJP2KImage* image, JP2KEncOpt* options, void* stream, v
 /* ---- The whole image ---- */
 
 /* Fetches and codes the samples of every tile, in index order. Nothing is written yet. Compressing again replaces the
- * results, and drops what rate control had chosen. */
+ * results, and drops what rate control had chosen. The coded data of all tiles is held until the file is written, so
+ * where it would pass 2 GiB (INT_MAX bytes) the result is kJP2KOverflow, before a byte is written: 16,500 x 16,500
+ * pixels of four 16-bit components losslessly, for one. Such a picture encodes tile by tile, which holds the coded data
+ * of one tile at a time. */
 int JP2KImageCompressImage(IJP2KImage* image);
-/* The same for one tile, without progress or cancel. Tiles may come in any order. */
+/* The same for one tile, without progress or cancel. Tiles may come in any order; kJP2KOverflow where the tiles that
+ * are held would pass 2 GiB. */
 int JP2KImageCompressTile(IJP2KImage* image, int tile);
 /* Runs rate control and writes the file, once. `quality` counts in kJP2KRateQuality alone, where it runs from 1 to 100;
  * there another value is refused before a byte is written. `length` receives 8 more than the bytes written, as it
@@ -66,7 +70,8 @@ int JP2KImageEncodeImage(IJP2KImage* image, int quality, int* length, float* psn
 /* Writes the boxes and the main header. `length`, if not NULL, receives their bytes. */
 int JP2KImageWriteJPXHeaders(IJP2KImage* image, unsigned int* length);
 /* Fetches, codes, writes and forgets a tile; they come in index order, and the last one ends the file. `length`
- * receives the tile's bytes, without the two that end the file. */
+ * receives the tile's bytes, without the two that end the file. kJP2KOverflow where the tile's own coded data would
+ * pass 2 GiB. */
 int JP2KImageCompressAndWriteTile(IJP2KImage* image, int tile, unsigned int* length);
 
 /* ---- Estimates, after compression. Sizes and counts are -1 on failure. ---- */
