@@ -291,6 +291,24 @@ TEST_F(OutputTest, AChannelWithoutAComponentIsAnError) {
   }
 }
 
+// Interleaving moves the planes out, so a tile that has none to give, never decoded or already interleaved, gives no
+// buffer, and says so only by that.
+TEST_F(OutputTest, ATileWithoutPlanesInterleavesToNothing) {
+  TestDecoder decoder(Codestream(WithComponents({{}, {}, {}})));
+  IJP2KImage* image = decoder.Open();
+  const auto interleave = [&] {
+    const auto pixels = Own(JP2KImageDataCreate(), JP2KImageDataDestroy);
+    EXPECT_EQ(JP2KImageGetInterleavedColorData(image, 8, 0, pixels.get()), kJP2KOk);
+    return JP2KImageDataGetImageBuffer(pixels.get()) != nullptr;
+  };
+  EXPECT_FALSE(interleave()) << "before a decode";
+  ASSERT_EQ(JP2KImageDecodeTilePlanar(image, 0, 2, 8, 255, 0), kJP2KOk);
+  EXPECT_TRUE(interleave());
+  EXPECT_FALSE(interleave()) << "once more";
+  ASSERT_EQ(decoder.DecodeTileInterleaved(0, 2, 8).size(), 3U);
+  EXPECT_FALSE(interleave()) << "after an interleaved decode";
+}
+
 TEST_F(OutputTest, ArgumentsOutOfRangeAreRefused) {
   TestDecoder decoder(Codestream(StreamSpec()));
   IJP2KImage* image = decoder.Open();
