@@ -145,6 +145,7 @@ static void ReadTileParts(Scan* scan) {
     const uint32_t length = Read(scan, 4);
     Read(scan, 2); /* TPsot and TNsot. */
     if (!ReadHeader(scan, kMarkerSOD) || length < kMinTilePartSize) return;
+    if (length > (uint64_t)(LONG_MAX - start)) return; /* Psot has 32 bits, which a long may not hold. */
     start += (long)length;
     SeekTo(scan, start);
     if (Read(scan, 2) != kMarkerSOT) return;
