@@ -28,9 +28,10 @@ bool TilePartReader::HasPacket() {
 
 void TilePartReader::SkipToEnd() {
   CatchUp();
-  if (mEnd != kUnknownEnd && LookAtEnd() == Evidence::kEndsThere) {
+  const Evidence evidence = mEnd != kUnknownEnd ? LookAtEnd() : Evidence::kGoesOn;
+  if (evidence == Evidence::kEndsThere) {
     Advance(mEnd - mCache->GetCurPos());
-  } else {
+  } else if (evidence == Evidence::kGoesOn || !JumpToEnd()) {
     FindNextSOT(mCache);
   }
 }
@@ -98,6 +99,19 @@ TilePartReader::Evidence TilePartReader::LookAtEnd() {
   }
   const unsigned int marker = MarkerAt(mCache->Window() + distance);
   return marker == kMarkerSOT || marker == kMarkerEOC ? Evidence::kEndsThere : Evidence::kGoesOn;
+}
+
+// Beyond the window, a stream that can seek looks where Psot puts the end, as the tile-part index does, so that the
+// bytes between are not read; where no marker stands there, the reader comes back.
+bool TilePartReader::JumpToEnd() {
+  if (!mCache->IsSeekable() || mEnd > mCache->FarthestPosition()) return false;
+  const int64_t here = mCache->GetCurPos();
+  if (mCache->seek(kJP2KSeekStart, mEnd) == 0 && mCache->BufferBytes(kMarkerSize) == kJP2KOk) {
+    const unsigned int marker = MarkerAt(mCache->Window());
+    if (marker == kMarkerSOT || marker == kMarkerEOC) return true;
+  }
+  if (mCache->seek(kJP2KSeekStart, here) < 0) ThrowError(kJP2KInvalidArgument, {kOriginImageMap, __LINE__});
+  return false;
 }
 
 // A seek does not tell whether the data has ended, so the last byte is read: skipping fails where taking would.

@@ -51,6 +51,7 @@ class TilePartReader {
   bool Buffer(int count);
   void MeetEnd();
   Evidence LookAtEnd();
+  bool JumpToEnd();
   void CatchUp();
   void Advance(int64_t distance);
 

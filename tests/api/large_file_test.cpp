@@ -111,6 +111,16 @@ std::vector<Outcome> DecodeRoads(const Bytes& codestream) {
   return DecodeRoads(decoder.Open());
 }
 
+// Front to back, in one pass.
+std::vector<Outcome> DecodeWhole(IJP2KImage* image) {
+  const int result = JP2KImageDecodeImageWithoutSeeking(image, 8, 255, 0);
+  std::vector<Outcome> outcomes;
+  for (int tile = 0; tile < kTiles; ++tile) {
+    outcomes.push_back({tile, result, result == kJP2KOk ? Picture{OutputPlane(image, tile, 0, 8)} : Picture{}});
+  }
+  return outcomes;
+}
+
 // Without reading the zeros: a tile-part's length is followed, not the bytes up to it.
 TEST_F(LargeFileTest, TheExtendedProceduresReachEveryTile) {
   for (const Layout& layout : kLayouts) {
@@ -122,6 +132,10 @@ TEST_F(LargeFileTest, TheExtendedProceduresReachEveryTile) {
       large.file.pastTheEnd = pastTheEnd;
       large.file.bytesRead = 0;
       EXPECT_EQ(DecodeRoads(large.file, /*legacy=*/false), expected) << static_cast<int>(pastTheEnd);
+      TestDecoder compact(large.compact);
+      const auto image = Own(JP2KImageCreate(), JP2KImageDestroy);
+      ThrowUnlessOk(JP2KImageInitDecoderEx(image.get(), &large.file, &gSparseProcs, compact.options.get(), nullptr));
+      EXPECT_EQ(DecodeWhole(image.get()), DecodeWhole(compact.Open())) << "in one pass";
       EXPECT_LT(large.file.bytesRead, uint64_t{16} << 20) << "over every road";
     }
   }
