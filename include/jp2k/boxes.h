@@ -94,8 +94,9 @@ enum {
  * colour once: a colour entry gives no colour where it names the whole image (unless the colour space, or the
  * definition, has that one colour alone, which it then is), a colour beyond those of the colour space, a colour that an
  * earlier entry gave to a channel, or a second colour of its channel. Such an entry is left out where its channel has
- * another entry, and else describes its channel as kJP2KChannelUnspecified. A definition in which a colour then has no
- * channel while a later one has is refused with kJP2KBadBox at initialisation. */
+ * another entry, and else describes its channel as kJP2KChannelUnspecified. The definition must then give each colour
+ * of an enumerated colour space a channel, and with a space of another kind colours 1, 2, ... up to the last that it
+ * names; else it is refused with kJP2KBadBox at initialisation. */
 typedef struct __tagJP2KChannelDefinition {
   uint32_t count;         /* N, less the entries left out: those above, and repeats of earlier ones word for word. */
   uint32_t* orderMap;     /* The channels of colours 1, 2, ... (all ones for a missing colour), then the other

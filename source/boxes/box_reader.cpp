@@ -284,10 +284,10 @@ int FileReader::CheckChannelsAreMapped() const {
   return !mDefinitionCoversImage || DescribesEach(*definition, numChannels) ? kJP2KOk : kJP2KBadBox;
 }
 
-// A colour space that does not say how many colours it has leaves that to the entries.
+// An ICC profile, or a space of another kind, leaves the number of colours to the entries.
 int FileReader::SettleColors() {
   if (!mFormat.hasChannelDefinition) return kJP2KOk;
-  const int numColors = CountColorsOfSpace(mFormat.colorSpecs, static_cast<int>(kMaxChannels));
+  const int numColors = CountEnumeratedColors(mFormat.colorSpecs, static_cast<int>(kUncountedColors));
   if (!SettleColorChannels(*mFormat.channelDefinition, static_cast<uint32_t>(numColors))) return kJP2KBadBox;
   return BuildChannelIndexMap(mFormat.channelDefinition);
 }

@@ -96,11 +96,16 @@ void TakeEntry(JP2KChannelDefinition& definition, uint32_t from, uint32_t to) {
 
 }  // namespace
 
+int CountEnumeratedColors(const JP2KColorSpecList* list, int otherwise) {
+  const JP2KColorSpec* first = list != nullptr ? list->first : nullptr;
+  const bool isEnumerated = first != nullptr && first->method == kJP2KMethodEnumerated;
+  return isEnumerated ? ChannelsOfSpace(first->colorSpace, otherwise) : otherwise;
+}
+
 int CountColorsOfSpace(const JP2KColorSpecList* list, int otherwise) {
   const JP2KColorSpec* first = list != nullptr ? list->first : nullptr;
-  if (first == nullptr) return otherwise;
-  if (first->method == kJP2KMethodEnumerated) return ChannelsOfSpace(first->colorSpace, otherwise);
-  return first->method == kJP2KMethodRestrictedICC ? kRestrictedICCColors : otherwise;
+  const bool isRestrictedICC = first != nullptr && first->method == kJP2KMethodRestrictedICC;
+  return isRestrictedICC ? kRestrictedICCColors : CountEnumeratedColors(list, otherwise);
 }
 
 bool SettleColorChannels(JP2KChannelDefinition& definition, uint32_t numColors) {
@@ -143,7 +148,8 @@ bool SettleColorChannels(JP2KChannelDefinition& definition, uint32_t numColors) 
     TakeEntry(definition, i, kept++);
   }
   definition.count = kept;
-  return !isChanged || highest == numGiven;
+  if (!isChanged) return true;
+  return numColors == kUncountedColors ? numGiven > 0 && highest == numGiven : numGiven == numColors;
 }
 
 int FindColorChannelIndex(const JP2KChannelDefinition* definition, int color) {

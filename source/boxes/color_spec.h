@@ -1,6 +1,7 @@
 // Questions about colour specifications and channel definitions. jp2k/boxes.h declares those that a host may ask.
 #pragma once
 
+#include "boxes/box_types.h"
 #include "jp2k/boxes.h"
 
 // Goes through a list, which may be null, until its count or its chain ends.
@@ -22,15 +23,20 @@ class ColorSpecsOf {
 };
 
 // The colours of the first colour specification of a list, which may be null: those of an enumerated space (ISO/IEC
-// 15444-2 Table M.25), or three for a restricted ICC profile; `otherwise` where the list does not say.
+// 15444-2 Table M.25), or `otherwise`. The second form takes a restricted ICC profile for three colours.
+int CountEnumeratedColors(const JP2KColorSpecList* list, int otherwise);
 int CountColorsOfSpace(const JP2KColorSpecList* list, int otherwise);
+
+// What SettleColorChannels is told of a colour space that does not say how many colours it has.
+inline constexpr uint32_t kUncountedColors = kMaxChannels;
 
 // A colour of the image belongs to one channel, and a channel is one colour (ISO/IEC 15444-1 I.5.3.6). A colour entry
 // gives its channel a colour of its own where that colour is one of the `numColors` of the colour space, no earlier
 // entry has given it to a channel, and the channel has none yet. An entry associated with the whole image is colour 1
 // where that is the only colour, of the space or of the entries. Any other colour entry is left out where its channel
-// has an entry that counts, and else leaves its channel unspecified. Returns false where an entry was left out or
-// changed, and a colour then has no channel while a later one has: the definition contradicts itself.
+// has an entry that counts, and else leaves its channel unspecified. Where that happens, the definition must still
+// give every colour of the space a channel, or with kUncountedColors colours 1, 2, ... up to the last that it names;
+// else it contradicts itself, and the result is false.
 bool SettleColorChannels(JP2KChannelDefinition& definition, uint32_t numColors);
 
 // The channel of colour `color`, counted from 1; -1 if no entry names one. The only colour entry is colour 1 also when

@@ -258,9 +258,21 @@ TEST_F(OutputTest, AColourBelongsToOneChannel) {
     }
   }
 
-  for (const Bytes& definition :
-       {ChannelBox({0, 0, 1, 1, 0, 1, 2, 0, 3}), ChannelBox({0, 0, 2, 0, 0, 1, 1, 0, 2, 2, 0, 3})}) {
-    EXPECT_EQ(TestDecoder(Jp2File(WithComponents({{}, {}, {}}), kJP2KSpaceSRGB, definition)).Init(), kJP2KBadBox);
+  // Colours that leave out one of the space's: below another, as the last, or all of them.
+  const struct {
+    int space;
+    int components;
+    Bytes definition;
+  } contradictions[] = {
+      {kJP2KSpaceSRGB, 3, ChannelBox({0, 0, 1, 1, 0, 1, 2, 0, 3})},
+      {kJP2KSpaceSRGB, 3, ChannelBox({0, 0, 2, 0, 0, 1, 1, 0, 2, 2, 0, 3})},
+      {kJP2KSpaceSRGB, 3, ChannelBox({0, 0, 1, 1, 0, 2, 2, 0, 4})},
+      {kJP2KSpaceSRGB, 3, ChannelBox({0, 0, 0, 1, 0, 0, 2, 0, 0})},
+      {kJP2KSpaceGreyscale, 2, ChannelBox({0, 0, 2, 1, 1, 0})},
+  };
+  for (const auto& [space, components, definition] : contradictions) {
+    const StreamSpec spec = WithComponents(std::vector<ComponentSpec>(components));
+    EXPECT_EQ(TestDecoder(Jp2File(spec, space, definition)).Init(), kJP2KBadBox);
   }
 }
 
