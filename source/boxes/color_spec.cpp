@@ -94,6 +94,57 @@ void TakeEntry(JP2KChannelDefinition& definition, uint32_t from, uint32_t to) {
   definition.associations[to] = definition.associations[from];
 }
 
+// What SettleColorChannels finds in the colour entries.
+struct GivenColors {
+  uint32_t count;
+  uint32_t highest;
+  bool isChanged;  // Some entry gives no colour.
+};
+
+// Marks the colour entries that give no colour of their own, in file order.
+GivenColors GiveColors(const JP2KChannelDefinition& definition, uint32_t numColors,
+                       ScratchArray<uint8_t>& givesNoColor) {
+  const bool isLoneColor = numColors == 1 || CountColors(definition) == 1;
+  ChannelSet colorIsGiven;
+  ChannelSet hasColor;
+  GivenColors given{0, 0, false};
+  for (uint32_t i = 0; i < definition.count; ++i) {
+    if (definition.types[i] != kJP2KChannelColor) continue;
+    const uint32_t channel = definition.channels[i];
+    const uint32_t association = definition.associations[i];
+    const uint32_t color = association == kWholeImage && isLoneColor ? 1 : association;
+    if (color < 1 || color > numColors || colorIsGiven.test(color) || hasColor.test(channel)) {
+      givesNoColor[i] = 1;
+      given.isChanged = true;
+      continue;
+    }
+    colorIsGiven.set(color);
+    hasColor.set(channel);
+    ++given.count;
+    given.highest = std::max(given.highest, color);
+  }
+  return given;
+}
+
+// Leaves out each marked entry whose channel has an entry that counts, and makes the first of the others unspecified.
+void KeepEntriesThatCount(JP2KChannelDefinition& definition, const ScratchArray<uint8_t>& givesNoColor) {
+  ChannelSet isDescribed;
+  for (uint32_t i = 0; i < definition.count; ++i) {
+    if (givesNoColor[i] == 0) isDescribed.set(definition.channels[i]);
+  }
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < definition.count; ++i) {
+    if (givesNoColor[i] != 0) {
+      if (isDescribed.test(definition.channels[i])) continue;
+      definition.types[i] = kJP2KChannelUnspecified;
+      definition.associations[i] = kNoAssociation;
+      isDescribed.set(definition.channels[i]);
+    }
+    TakeEntry(definition, i, kept++);
+  }
+  definition.count = kept;
+}
+
 }  // namespace
 
 int CountEnumeratedColors(const JP2KColorSpecList* list, int otherwise) {
@@ -109,47 +160,11 @@ int CountColorsOfSpace(const JP2KColorSpecList* list, int otherwise) {
 }
 
 bool SettleColorChannels(JP2KChannelDefinition& definition, uint32_t numColors) {
-  const uint32_t count = definition.count;
-  const bool isLoneColor = numColors == 1 || CountColors(definition) == 1;
-  ChannelSet colorIsGiven;
-  ChannelSet hasColor;
-  ScratchArray<uint8_t> givesNoColor(count);
-  uint32_t numGiven = 0;
-  uint32_t highest = 0;
-  bool isChanged = false;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (definition.types[i] != kJP2KChannelColor) continue;
-    const uint32_t channel = definition.channels[i];
-    const uint32_t association = definition.associations[i];
-    const uint32_t color = association == kWholeImage && isLoneColor ? 1 : association;
-    if (color < 1 || color > numColors || colorIsGiven.test(color) || hasColor.test(channel)) {
-      givesNoColor[i] = 1;
-      isChanged = true;
-      continue;
-    }
-    colorIsGiven.set(color);
-    hasColor.set(channel);
-    ++numGiven;
-    highest = std::max(highest, color);
-  }
-
-  ChannelSet isDescribed;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (givesNoColor[i] == 0) isDescribed.set(definition.channels[i]);
-  }
-  uint32_t kept = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (givesNoColor[i] != 0) {
-      if (isDescribed.test(definition.channels[i])) continue;
-      definition.types[i] = kJP2KChannelUnspecified;
-      definition.associations[i] = kNoAssociation;
-      isDescribed.set(definition.channels[i]);
-    }
-    TakeEntry(definition, i, kept++);
-  }
-  definition.count = kept;
-  if (!isChanged) return true;
-  return numColors == kUncountedColors ? numGiven > 0 && highest == numGiven : numGiven == numColors;
+  ScratchArray<uint8_t> givesNoColor(definition.count);
+  const GivenColors given = GiveColors(definition, numColors, givesNoColor);
+  if (!given.isChanged) return true;
+  KeepEntriesThatCount(definition, givesNoColor);
+  return numColors == kUncountedColors ? given.count > 0 && given.highest == given.count : given.count == numColors;
 }
 
 int FindColorChannelIndex(const JP2KChannelDefinition* definition, int color) {
